@@ -1,0 +1,77 @@
+// External programs: the registration tool and the product's scheduler.
+//
+// While a started program runs, this thread only waits: no message is
+// retrieved or dispatched. The confirmation dialog has been closed by then and
+// the main window is hidden, so nothing of this program is on the screen. The
+// started program's exit code is never asked for.
+#include "actions/external.h"
+
+#include "app/app_state.h"
+#include "files/paths.h"
+#include "ui/messages.h"
+
+static const DWORD kWaitStep = 200;  // milliseconds
+
+BOOL BuildCommandLine(char* out, int room, const char* program, const char* arguments) {
+    if (!CopyText(out, room, "\"") || !AppendText(out, room, program) ||
+        !AppendText(out, room, "\" ") || !AppendText(out, room, arguments)) {
+        if (room > 0) {
+            out[0] = '\0';
+        }
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static void ZeroBytes(void* block, SIZE_T count) {
+    char* bytes = static_cast<char*>(block);
+    for (SIZE_T i = 0; i < count; ++i) {
+        bytes[i] = 0;
+    }
+}
+
+BOOL RunAndWait(const char* program, const char* arguments) {
+    char commandLine[kCommandLineRoom];
+    if (!BuildCommandLine(commandLine, kCommandLineRoom, program, arguments)) {
+        return FALSE;
+    }
+    HCURSOR previousCursor = SetCursor(LoadCursorA(NULL, IDC_WAIT));
+    STARTUPINFOA startup;
+    ZeroBytes(&startup, sizeof(startup));
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process;
+    ZeroBytes(&process, sizeof(process));
+    if (!CreateProcessA(NULL, commandLine, NULL, NULL, TRUE, NORMAL_PRIORITY_CLASS, NULL, NULL,
+                        &startup, &process)) {
+        SetCursor(previousCursor);
+        return FALSE;
+    }
+    // Any answer but WAIT_TIMEOUT ends the wait, a failed wait included.
+    while (WaitForSingleObject(process.hProcess, kWaitStep) == WAIT_TIMEOUT) {
+    }
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    SetCursor(previousCursor);
+    return TRUE;
+}
+
+void UnregisterServer(const char* serverPath) {
+    char systemFolder[MAX_PATH];
+    char toolPath[MAX_PATH];
+    char arguments[MAX_PATH];
+    toolPath[0] = '\0';
+    UINT length = GetSystemDirectoryA(systemFolder, MAX_PATH);
+    BOOL composed = length > 0 && length < MAX_PATH &&
+                    JoinFolderFile(toolPath, systemFolder, "REGSVR32.EXE") &&
+                    CopyText(arguments, MAX_PATH, "-u -s \"") &&
+                    AppendText(arguments, MAX_PATH, serverPath) &&
+                    AppendText(arguments, MAX_PATH, "\"");
+    // Arguments that would not fit are not started, as for a tool that cannot be.
+    if (composed && RunAndWait(toolPath, arguments)) {
+        return;
+    }
+    if (!AppState.Silent) {
+        ShowFormattedMessage(AppState.MainWindow, kStringUnableToRun, 0,
+                             MB_OK | MB_ICONEXCLAMATION, toolPath);
+    }
+}

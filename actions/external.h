@@ -1,0 +1,23 @@
+// Starting external programs and waiting for them to end.
+#pragma once
+
+#include "platform/win32.h"
+
+// The room of RunAndWait's command line: two paths' worth.
+const int kCommandLineRoom = 2 * MAX_PATH;
+
+// Pure helper: a double quote, `program`, a double quote, one blank, then
+// `arguments` unchanged, into `out` (room `room`). FALSE, and `out` emptied,
+// when it would not fit.
+BOOL BuildCommandLine(char* out, int room, const char* program, const char* arguments);
+
+// Starts `program` with `arguments` and waits, under the wait cursor, in steps
+// of 200 ms with no time limit and no messages dispatched, until its process
+// has ended. 1 when it was started and has ended; 0 when it could not be
+// started (a command line that would not fit is not started).
+BOOL RunAndWait(const char* program, const char* arguments);
+
+// Unregisters the COM server at `serverPath` through REGSVR32.EXE of the system
+// folder ("-u -s"); warns "Unable to run %s" with the tool's path when the
+// tool cannot be started, unless AppState.Silent is set.
+void UnregisterServer(const char* serverPath);

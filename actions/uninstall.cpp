@@ -1,0 +1,96 @@
+// UninstallProduct: the nine steps, in this order, each at most once, none
+// stopping the others:
+//  1. the desktop shortcut and the Programs entry;
+//  2. the Add/Remove Programs entry;
+//  3. the Run value;
+//  4. the hook library's COM registration, through the registration tool;
+//  5. the RunOnce value "WKCleanup" that starts cleanup mode after the restart;
+//  6. the product's scheduler, stopped with "/KILL" and waited for;
+//  7. with RemoveData: the data folder's known contents, then the folder;
+//  8. the files directly in the program folder;
+//  9. with RemoveData: the program folder and its parents that are left empty.
+//
+// What the order rests on:
+//  - the hook library and the scheduler are files of the program folder: they
+//    are used (steps 4 and 6) before step 8 deletes the folder's files;
+//  - the RunOnce value is in place before any file is deleted (steps 7 to 9),
+//    so an interrupted uninstall still finishes after the next restart;
+//  - the product's settings are not touched: the cleanup run reads
+//    "InstallFolder" to find the program folder and removes them itself;
+//  - the data folder goes before the program folder is pruned, so a data
+//    folder inside the program folder is already gone when step 9 looks.
+//
+// The folders come from the registry and are checked before anything in them
+// is deleted: a protected program or data folder (a drive root, the Windows
+// folder, the desktop, a relative path...) loses nothing, and a relative
+// program folder starts no program, since it would run whatever lies in the
+// current folder under that name.
+#include "actions/uninstall.h"
+
+#include "actions/external.h"
+#include "app/app_state.h"
+#include "files/folders.h"
+#include "files/paths.h"
+#include "files/protected.h"
+#include "files/shortcuts.h"
+#include "records/registry.h"
+
+static void UnregisterHookLibrary() {
+    char hookPath[MAX_PATH];
+    if (IsAbsolutePath(AppState.InstallFolder) &&
+        JoinFolderFile(hookPath, AppState.InstallFolder, "WKHOOK.DLL")) {
+        UnregisterServer(hookPath);
+    }
+}
+
+static void RegisterCleanupRun() {
+    char ownPath[MAX_PATH];
+    char command[kCleanupCommandRoom];
+    DWORD length = GetModuleFileNameA(AppState.Instance, ownPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return;
+    }
+    if (BuildCommandLine(command, kCleanupCommandRoom, ownPath, "/C")) {
+        WriteRunOnceValue("WKCleanup", command);
+    }
+}
+
+static void StopScheduler() {
+    char schedulerPath[MAX_PATH];
+    if (IsAbsolutePath(AppState.InstallFolder) &&
+        JoinFolderFile(schedulerPath, AppState.InstallFolder, "WKSCHED.EXE")) {
+        RunAndWait(schedulerPath, "/KILL");
+    }
+}
+
+static void RemoveDataFolder() {
+    if (!AppState.RemoveData || IsProtectedFolder(AppState.DataFolder)) {
+        return;
+    }
+    RemoveDataFolders(AppState.DataFolder);
+    RemoveDirectoryA(AppState.DataFolder);  // only when nothing else is left in it
+}
+
+static void EmptyProgramFolder() {
+    if (!IsProtectedFolder(AppState.InstallFolder)) {
+        EmptyFolder(AppState.InstallFolder, FALSE);
+    }
+}
+
+static void PruneProgramFolder() {
+    if (AppState.RemoveData && !IsProtectedFolder(AppState.InstallFolder)) {
+        PruneEmptyFolders(AppState.InstallFolder);
+    }
+}
+
+void UninstallProduct() {
+    RemoveShortcuts();
+    RemoveUninstallEntry();
+    RemoveRunEntry();
+    UnregisterHookLibrary();
+    RegisterCleanupRun();
+    StopScheduler();
+    RemoveDataFolder();
+    EmptyProgramFolder();
+    PruneProgramFolder();
+}

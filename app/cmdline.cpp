@@ -1,0 +1,62 @@
+#include "app/cmdline.h"
+
+static BOOL IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// TRUE when `text` starts with `head`, ignoring case, and the path ends there.
+static BOOL StartsWithPath(const char* text, const char* head) {
+    int length = lstrlenA(head);
+    if (length == 0 || length >= MAX_PATH) {
+        return FALSE;
+    }
+    char start[MAX_PATH];
+    for (int i = 0; i < length; ++i) {
+        if (text[i] == '\0') {
+            return FALSE;
+        }
+        start[i] = text[i];
+    }
+    start[length] = '\0';
+    return lstrcmpiA(start, head) == 0 && (text[length] == '\0' || IsBlank(text[length]));
+}
+
+const char* SkipProgramPath(const char* commandLine, const char* ownPath) {
+    const char* c = commandLine;
+    if (*c == '"') {
+        ++c;
+        while (*c != '\0' && *c != '"') {
+            c = CharNextA(c);
+        }
+        if (*c == '"') {
+            ++c;
+        }
+    } else if (ownPath != NULL && StartsWithPath(c, ownPath)) {
+        c += lstrlenA(ownPath);
+    } else {
+        while (*c != '\0' && !IsBlank(*c)) {
+            c = CharNextA(c);
+        }
+    }
+    while (IsBlank(*c)) {
+        ++c;
+    }
+    return c;
+}
+
+static BOOL ContainsText(const char* text, const char* part) {
+    for (const char* start = text; *start != '\0'; ++start) {
+        int i = 0;
+        while (part[i] != '\0' && start[i] == part[i]) {
+            ++i;
+        }
+        if (part[i] == '\0') {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL HasSwitch(const char* arguments, const char* slashForm, const char* dashForm) {
+    return ContainsText(arguments, slashForm) || ContainsText(arguments, dashForm);
+}

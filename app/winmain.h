@@ -1,0 +1,11 @@
+// The entry point of WKUNINSTALL.EXE after the start-up code.
+#pragma once
+
+#include "platform/win32.h"
+
+#ifndef _WIN32
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+#endif
+
+// The name of the mutex that an interactive run holds for its whole life.
+extern const char kRunMutexName[];

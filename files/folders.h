@@ -1,0 +1,21 @@
+// Emptying folders and pruning empty folder chains.
+//
+// Both are best effort: they report nothing, ask nothing and never stop the
+// uninstall. Neither allocates memory: each call works in one working path of
+// MAX_PATH characters and one listing record, and no operation writes beyond
+// its working path; an entry whose full path would not fit is passed over.
+#pragma once
+
+#include "platform/win32.h"
+
+// Deletes every file in `folder` whose name does not begin with "."; with
+// `recurse`, also empties and removes every such subfolder, to any depth.
+// Links (reparse points) are never entered: the link itself is removed where
+// the system allows, never its target. A file that cannot be deleted now is
+// handed to the system for deletion at the next start-up. `folder` stays.
+void EmptyFolder(const char* folder, BOOL recurse);
+
+// Removes `folder` if it is empty, then each parent that this leaves empty,
+// going upward; stops at a folder that still holds something, a drive root, a
+// folder that cannot be removed, or a protected folder.
+void PruneEmptyFolders(const char* folder);

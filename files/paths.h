@@ -1,0 +1,31 @@
+// Path composition: small pure helpers that refuse what would not fit.
+//
+// Every path buffer of the uninstaller holds MAX_PATH (260) characters with
+// the terminating zero. A helper that would need more room changes nothing
+// and returns FALSE, so no caller ever acts on a cut-off path.
+#pragma once
+
+#include "platform/win32.h"
+
+// Copies `text` into `dest` (room `room` with the zero). FALSE, and `dest`
+// emptied, when it does not fit.
+BOOL CopyText(char* dest, int room, const char* text);
+
+// Appends `tail` to the text in `dest` (room `room`). FALSE, and `dest`
+// unchanged, when the result would not fit.
+BOOL AppendText(char* dest, int room, const char* tail);
+
+// The folder, a backslash, then the file name, into `dest` (MAX_PATH); no
+// backslash is inserted when the folder already ends in one. FALSE, and
+// `dest` emptied, when the result would not fit.
+BOOL JoinFolderFile(char* dest, const char* folder, const char* file);
+
+// Appends a backslash to `path` (a MAX_PATH buffer) unless it is exactly three
+// characters long (a drive root such as "C:\"); a longer path that already
+// ends in a backslash gets a second one, which the file system accepts.
+// FALSE, and `path` unchanged, when there is no room.
+BOOL AddTrailingSeparator(char* path);
+
+// TRUE when `path` is absolute: "X:\..." with a drive letter, or a UNC path
+// "\\server\share...".
+BOOL IsAbsolutePath(const char* path);

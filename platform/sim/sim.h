@@ -1,0 +1,204 @@
+// The simulated machine: test support for the native build, never shipped.
+//
+// It implements the Win32 operations that platform/win32.h declares, over a
+// small model of only what the uninstaller relies on: a registry, folders and
+// files, the delete-at-restart list, the Windows version, windows by title,
+// processes, the security token, string resources, scripted answers for
+// dialogs and message boxes, and a journal of every call in order. When this
+// model and Wine disagree, Wine is right and the model is fixed.
+//
+// Paths given to the control functions below are Windows paths ("C:\WK\A.TXT"),
+// compared case-insensitively; repeated backslashes count as one.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace sim {
+
+// ---- The machine as a whole --------------------------------------------------
+
+// A fresh machine: NT family (GetVersion 0x0A280105, Windows XP), drive C:
+// with C:\WINDOWS and C:\WINDOWS\SYSTEM32, empty registry but for the keys
+// HKLM\software and HKCU\software, no windows, empty journal, no scripted
+// answers, no injected failures. Every test starts with Reset().
+void Reset();
+
+// The Windows family that GetVersion reports: bit 31 set on 9x.
+void SetWindows9x(bool on);
+void SetWindowsFolder(const std::string& path);  // default C:\WINDOWS
+void SetSystemFolder(const std::string& path);   // default C:\WINDOWS\SYSTEM32
+void SetEnvironment(const std::string& name, const std::string& value);  // "" removes
+void SetCurrentFolder(const std::string& path);  // default C:\ ; for GetFullPathNameA
+
+// ---- Registry ----------------------------------------------------------------
+// Key paths are relative to the root ("Software\Kestrova\Waypoint Keeper").
+
+void RegCreateKey(HKEY root, const std::string& key);
+void RegSetText(HKEY root, const std::string& key, const std::string& name,
+                const std::string& text, DWORD type = REG_SZ);  // stores text and its zero
+void RegSetBytes(HKEY root, const std::string& key, const std::string& name,
+                 const std::string& bytes, DWORD type);  // stores exactly these bytes
+bool RegHasKey(HKEY root, const std::string& key);
+bool RegHasValue(HKEY root, const std::string& key, const std::string& name);
+std::string RegGetBytes(HKEY root, const std::string& key, const std::string& name);
+DWORD RegGetType(HKEY root, const std::string& key, const std::string& name);
+// Opening or creating this key with any access bit in `refused` fails with
+// ERROR_ACCESS_DENIED (a user who lacks those rights).
+void RegRefuseAccess(HKEY root, const std::string& key, REGSAM refused);
+// A readable dump of the whole registry, one line per key and value, sorted;
+// tests compare it before and after.
+std::string RegDump();
+
+// ---- Folders and files -------------------------------------------------------
+
+void MakeFolder(const std::string& path);  // creates the missing parents too
+void MakeFile(const std::string& path, const std::string& content = "",
+              DWORD attributes = FILE_ATTRIBUTE_ARCHIVE);  // creates parents
+// A link (junction or directory symbolic link) at `path` to the folder
+// `target`: listed with FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+// listing through it shows the target's entries; RemoveDirectoryA removes the
+// link itself when the target is empty and fails with ERROR_DIR_NOT_EMPTY
+// otherwise, as Wine does, and never changes the target.
+void MakeLink(const std::string& path, const std::string& target);
+// A file in use: DeleteFileA fails with ERROR_ACCESS_DENIED, MoveFileExA with
+// MOVEFILE_DELAY_UNTIL_REBOOT records it.
+void SetInUse(const std::string& path, bool inUse = true);
+// A folder that RemoveDirectoryA refuses (ERROR_ACCESS_DENIED) even when empty.
+void SetUnremovable(const std::string& path, bool on = true);
+
+bool Exists(const std::string& path);
+bool IsFolder(const std::string& path);
+DWORD Attributes(const std::string& path);  // INVALID_FILE_ATTRIBUTES when missing
+std::string Content(const std::string& path);
+// Every path on the machine, as created (case kept), sorted case-insensitively,
+// folders with a final backslash; each line "path attributes-hex [content-size]".
+std::vector<std::string> Tree();
+std::string TreeDump();  // Tree() joined by newlines, for before/after comparisons
+// The files handed to MoveFileExA(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT), in order.
+std::vector<std::string> PendingDeletes();
+// When on, MoveFileExA fails with ERROR_CALL_NOT_IMPLEMENTED, as on Windows 98 and Me.
+void SetMoveFileExUnsupported(bool on);
+
+// ---- Windows, dialogs and message boxes --------------------------------------
+
+// A top-level window of another program, found by FindWindowA(NULL, title).
+void AddForeignWindow(const std::string& title);
+
+struct MessageBoxRecord {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+};
+// Every MessageBoxA call, in order.
+const std::vector<MessageBoxRecord>& MessageBoxes();
+// The buttons that the next MessageBoxA calls return, in order; IDOK when none
+// is scripted.
+void ScriptMessageBoxAnswers(const std::vector<int>& answers);
+
+// The user's action in the next dialog: the simulated DialogBoxParamA creates
+// the dialog (a window with the template's controls), calls the procedure with
+// WM_INITDIALOG, then runs `action` (which may click the check box through
+// SendDlgItemMessageA or send WM_COMMAND itself), then, unless EndDialog was
+// already called, delivers WM_COMMAND with `command` (IDOK or IDCANCEL), and
+// returns what EndDialog was given. A dialog scripted to fail returns -1
+// without calling the procedure.
+struct DialogScript {
+    bool failToOpen = false;
+    bool clearCheckBox = false;  // untick control 1004 before the command
+    int command = IDOK;
+};
+void ScriptDialog(const DialogScript& script);
+// What the last dialog showed: its owner, its template id, its controls' texts
+// by id, and the check states by id, as they were when it ended.
+struct DialogRecord {
+    bool opened = false;
+    HWND owner = nullptr;
+    int templateId = 0;
+    std::map<int, std::string> texts;
+    std::map<int, int> checks;
+    std::vector<std::string> textOrder;  // "id=text" in the order the texts were set
+};
+const DialogRecord& LastDialog();
+
+// Window creation: the simulated CreateWindowExA calls the class's procedure
+// with WM_CREATE (before it returns) and keeps posted messages in a queue that
+// GetMessageA takes from; DispatchMessageA calls the procedure.
+void FailRegisterClass(bool on);
+void FailCreateWindow(bool on);
+// Whether any window was ever made visible (WS_VISIBLE at creation, ShowWindow,
+// or SetWindowPos/ShowWindow-like calls).
+bool AnyWindowWasVisible();
+
+// ---- Modules and string resources -------------------------------------------
+
+// The executable's own module handle (what the tests pass as Instance).
+HINSTANCE ExecutableModule();
+// The string table of a module: the executable's, or a language module's file.
+void SetExecutableStrings(const std::map<UINT, std::string>& table);
+// A library file on disk (MakeFile is done too) that LoadLibraryExA can load,
+// with its string table. `runsCode` marks a library whose entry point would run
+// when loaded without LOAD_LIBRARY_AS_DATAFILE: such a load is recorded in
+// EntryPointsRun().
+void MakeLibrary(const std::string& path, const std::map<UINT, std::string>& strings);
+std::vector<std::string> EntryPointsRun();
+std::vector<std::string> LoadedModules();  // paths currently loaded, in load order
+// GetUserDefaultLCID / GetLocaleInfoA(LOCALE_SABBREVLANGNAME) answer: "ENU" by
+// default; an empty text makes GetLocaleInfoA fail (returns 0).
+void SetLanguageAbbreviation(const std::string& abbreviation);
+// GetModuleFileNameA of the executable; default C:\WINDOWS\WKUNINSTALL.EXE.
+void SetExecutablePath(const std::string& path);
+// HeapAlloc fails for the next `count` calls.
+void FailHeapAlloc(int count);
+
+// ---- Processes ---------------------------------------------------------------
+
+// A program file that CreateProcessA can start (MakeFile is done too). When it
+// is started, `onRun` runs (it may change the machine: a registration tool
+// removes keys, a scheduler releases a file) and the process then ends after
+// `waitTimeouts` WAIT_TIMEOUT answers of WaitForSingleObject.
+struct Program {
+    std::function<void(const std::string& commandLine)> onRun;
+    int waitTimeouts = 0;
+    bool waitFails = false;  // WaitForSingleObject returns WAIT_FAILED
+};
+void MakeProgram(const std::string& path, const Program& program);
+// The command lines of every CreateProcessA call that started a program, in order.
+std::vector<std::string> StartedCommandLines();
+// Handles opened (processes, threads, tokens, files, find handles, keys, mutexes)
+// and not yet closed; tests assert it is empty after an operation.
+int OpenHandleCount();
+// The current cursor, as SetCursor set it (IDC_WAIT / IDC_ARROW loaded by
+// LoadCursorA, or null).
+HCURSOR CurrentCursor();
+HCURSOR WaitCursor();  // what LoadCursorA(NULL, IDC_WAIT) returns
+
+// ---- Security token and restart ----------------------------------------------
+
+// Make the n-th next call of these fail with `error` (GetLastError gives it).
+void FailOpenProcessToken(DWORD error);
+void FailLookupPrivilegeValue(DWORD error);
+void FailAdjustTokenPrivileges(DWORD error);
+// ExitWindowsEx calls, their flags, in order.
+std::vector<UINT> ExitWindowsRequests();
+
+// ---- Mutexes -----------------------------------------------------------------
+
+void AddForeignMutex(const std::string& name);  // a mutex another process holds
+
+// ---- Journal -----------------------------------------------------------------
+
+// One entry per Win32 call, in order: "Name(arg, arg, ...) = result", with
+// paths and texts as given, registry roots as HKLM/HKCU, flags in hex
+// ("RegOpenKeyExA(HKLM, Software\Kestrova\Waypoint Keeper, 0, 0x1) = 0").
+const std::vector<std::string>& Journal();
+// The entries of the calls named `name` only ("DeleteFileA"), in order.
+std::vector<std::string> JournalOf(const std::string& name);
+void ClearJournal();
+
+}  // namespace sim

@@ -1,0 +1,197 @@
+// Installation records: the settings key with the two folder values, the
+// Add/Remove Programs entry, the Run value, the RunOnce value through which
+// the uninstaller finishes after a restart, and the Shell Folders values.
+//
+// The order in which these records disappear is set by the callers and is
+// relied on across the restart: the interactive run removes the
+// Add/Remove Programs entry and the Run value and writes the RunOnce value,
+// but never the settings; the cleanup run after the restart reads
+// "InstallFolder" first and removes the settings last.
+#include "records/registry.h"
+
+static const char kVendorKey[] = "Software\\Kestrova";
+static const char kProductName[] = "Waypoint Keeper";
+static const char kUninstallKey[] = "software\\microsoft\\windows\\currentversion\\uninstall";
+static const char kRunKey[] = "software\\microsoft\\windows\\currentversion\\run";
+static const char kRunOnceKey[] = "software\\microsoft\\windows\\currentversion\\runonce";
+static const char kShellFoldersKey[] =
+    "software\\microsoft\\windows\\currentversion\\explorer\\shell folders";
+static const char kCurrentVersionKey[] = "software\\microsoft\\windows\\currentversion";
+
+// Queries a value as text into `text` (room `size`). The registry delivers the
+// bytes as stored: a value without a terminating zero is terminated here
+// within the buffer, and a value that does not fit (or fills the buffer with
+// no zero) reads as empty with ERROR_MORE_DATA, never as undefined bytes.
+static LONG QueryText(HKEY key, const char* name, char* text, DWORD size) {
+    DWORD type = 0;
+    DWORD count = size;
+    LONG status = RegQueryValueExA(key, name, NULL, &type, reinterpret_cast<BYTE*>(text), &count);
+    if (status != ERROR_SUCCESS) {
+        text[0] = '\0';
+        return status;
+    }
+    if (count < size) {
+        text[count] = '\0';
+    } else if (text[size - 1] != '\0') {
+        text[0] = '\0';
+        return ERROR_MORE_DATA;
+    }
+    return ERROR_SUCCESS;
+}
+
+static void ComposeSettingsKey(char* path) {
+    wsprintfA(path, "%s\\%s", kVendorKey, kProductName);
+}
+
+static BOOL ReadSettingsFolder(const char* valueName, char* folder) {
+    char settingsKey[MAX_PATH];
+    char text[MAX_PATH];
+    ComposeSettingsKey(settingsKey);
+    text[0] = '\0';
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKey, 0, KEY_QUERY_VALUE, &key) ==
+        ERROR_SUCCESS) {
+        QueryText(key, valueName, text, sizeof(text));
+        RegCloseKey(key);
+    }
+    lstrcpyA(folder, text);
+    return folder[0] != '\0';
+}
+
+BOOL ReadInstallFolder(char* folder) {
+    return ReadSettingsFolder("InstallFolder", folder);
+}
+
+BOOL ReadDataFolder(char* folder) {
+    return ReadSettingsFolder("DataFolder", folder);
+}
+
+static BOOL IsWindows9x() {
+    return (GetVersion() & 0x80000000) != 0;
+}
+
+static LONG ReadShellFolder(const char* name9x, const char* nameNT, char* folder, DWORD size) {
+    folder[0] = '\0';
+    HKEY root = IsWindows9x() ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    const char* name = IsWindows9x() ? name9x : nameNT;
+    HKEY key;
+    LONG status = RegOpenKeyExA(root, kShellFoldersKey, 0, KEY_QUERY_VALUE, &key);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    status = QueryText(key, name, folder, size);
+    RegCloseKey(key);
+    return status;
+}
+
+LONG ReadDesktopFolder(char* folder, DWORD size) {
+    return ReadShellFolder("desktop", "Common Desktop", folder, size);
+}
+
+LONG ReadProgramsFolder(char* folder, DWORD size) {
+    return ReadShellFolder("programs", "Common Programs", folder, size);
+}
+
+LONG RemoveUninstallEntry() {
+    char entryKey[MAX_PATH];
+    wsprintfA(entryKey, "software\\microsoft\\windows\\currentversion\\uninstall\\%s",
+              kProductName);
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, entryKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+        RegDeleteValueA(key, "DisplayName");
+        RegDeleteValueA(key, "UninstallString");
+        RegCloseKey(key);
+    }
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_ALL_ACCESS, &key);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    status = RegDeleteKeyA(key, kProductName);
+    RegCloseKey(key);
+    return status;
+}
+
+LONG RemoveProductSettings() {
+    char settingsKey[MAX_PATH];
+    ComposeSettingsKey(settingsKey);
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueA(key, "InstallFolder");
+        RegDeleteValueA(key, "DataFolder");
+        RegCloseKey(key);
+    }
+    // The vendor subkey is "WaypointKeeper", without a blank: not the settings
+    // key "Waypoint Keeper", which stays, emptied of its two values.
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVendorKey, 0, KEY_SET_VALUE, &key);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    RegDeleteKeyA(key, "WaypointKeeper");
+    RegCloseKey(key);
+    return status;
+}
+
+LONG RemoveRunEntry() {
+    HKEY key;
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE, &key);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    status = RegDeleteValueA(key, "WaypointKeeper");
+    RegCloseKey(key);
+    return status;
+}
+
+LONG WriteRunOnceValue(const char* name, const char* data) {
+    HKEY key;
+    DWORD disposition;
+    LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, NULL,
+                                  REG_OPTION_NON_VOLATILE, KEY_WRITE, NULL, &key, &disposition);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    status = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
+                            lstrlenA(data) + 1);
+    RegCloseKey(key);
+    return status;
+}
+
+LONG ReadWindowsFolderValue(const char* name, char* folder, DWORD size) {
+    folder[0] = '\0';
+    HKEY key;
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCurrentVersionKey, 0, KEY_QUERY_VALUE, &key);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    status = QueryText(key, name, folder, size);
+    RegCloseKey(key);
+    return status;
+}
+
+BOOL AnyShellFolder(HKEY root, ShellFolderVisitor visit, void* context) {
+    HKEY key;
+    if (RegOpenKeyExA(root, kShellFoldersKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+        return FALSE;
+    }
+    BOOL found = FALSE;
+    for (DWORD index = 0; !found; ++index) {
+        char name[MAX_PATH];
+        char folder[MAX_PATH];
+        DWORD nameSize = sizeof(name);
+        DWORD folderSize = sizeof(folder) - 1;
+        DWORD type = 0;
+        LONG status = RegEnumValueA(key, index, name, &nameSize, NULL, &type,
+                                    reinterpret_cast<BYTE*>(folder), &folderSize);
+        if (status == ERROR_NO_MORE_ITEMS) {
+            break;
+        }
+        // A value too long for a path, or of another type, names no folder.
+        if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
+            continue;
+        }
+        folder[folderSize] = '\0';
+        found = folder[0] != '\0' && visit(folder, context);
+    }
+    RegCloseKey(key);
+    return found;
+}

@@ -1,0 +1,12 @@
+// The language module: the library, chosen by the user's locale, that the
+// texts of the interface are loaded from.
+#pragma once
+
+#include "platform/win32.h"
+
+// Sets AppState.LanguageModule: the first language module found, or
+// AppState.Instance when there is none. Cannot fail.
+void LoadLanguageModule();
+
+// Releases the language module, unless it is the executable itself.
+void FreeLanguageModule();

@@ -1,0 +1,96 @@
+// The main window: one top-level window that is never shown. It exists from
+// the start of interactive mode to the end of the run, owns the confirmation
+// dialog and the message boxes, and places the dialog (the dialog's origin is
+// the top-left corner of this window's client area). Its title "WKUninstall"
+// is what a second start looks for.
+//
+// The controller, on WM_START_UNINSTALL:
+//  1. read both folders from the registry;
+//  2. when either is empty, only take the entry out of Add/Remove Programs;
+//  3. otherwise show the confirmation dialog, modal;
+//  4. anything but OK changes nothing;
+//  5. OK runs the uninstall;
+//  6. then asks whether to restart, and restarts only on OK;
+//  7. destroys the window, whose WM_DESTROY posts the quit message.
+#include "ui/main_window.h"
+
+#include "actions/restart.h"
+#include "actions/uninstall.h"
+#include "app/app_state.h"
+#include "records/registry.h"
+#include "ui/confirm_dialog.h"
+#include "ui/messages.h"
+
+const char kMainClassName[] = "WKUninstallClass";
+const char kMainWindowTitle[] = "WKUninstall";
+
+ATOM RegisterMainClass(HINSTANCE instance) {
+    WNDCLASSA windowClass;
+    windowClass.style = 0;
+    windowClass.lpfnWndProc = MainWndProc;
+    windowClass.cbClsExtra = 0;
+    windowClass.cbWndExtra = 0;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResource));
+    windowClass.hCursor = LoadCursorA(NULL, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+    windowClass.lpszMenuName = NULL;
+    windowClass.lpszClassName = kMainClassName;
+    return RegisterClassA(&windowClass);
+}
+
+BOOL CreateMainWindow(HINSTANCE instance) {
+    // WS_OVERLAPPEDWINDOW without WS_VISIBLE, and nothing ever shows it.
+    AppState.MainWindow = CreateWindowExA(0, kMainClassName, kMainWindowTitle,
+                                          WS_OVERLAPPEDWINDOW, 100, 150, 450, 215, NULL, NULL,
+                                          instance, NULL);
+    return AppState.MainWindow != NULL;
+}
+
+static BOOL AreBothFoldersRecorded() {
+    ReadInstallFolder(AppState.InstallFolder);
+    ReadDataFolder(AppState.DataFolder);
+    return AppState.InstallFolder[0] != '\0' && AppState.DataFolder[0] != '\0';
+}
+
+static BOOL UserConfirms() {
+    INT_PTR answer = DialogBoxParamA(AppState.Instance, MAKEINTRESOURCEA(kConfirmDialogTemplate),
+                                     AppState.MainWindow, ConfirmDlgProc, 0);
+    return answer == IDOK;  // Cancel, Escape, the close box and -1 all decline
+}
+
+static void AskForRestart(HWND window) {
+    if (ShowMessage(window, kStringRestartQuestion, 0, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
+        RestartSystem();
+    }
+}
+
+static void RunController(HWND window) {
+    if (!AreBothFoldersRecorded()) {
+        // A product whose folders are not both recorded is not uninstalled:
+        // its Add/Remove Programs entry goes in silence.
+        RemoveUninstallEntry();
+    } else if (UserConfirms()) {
+        UninstallProduct();
+        AskForRestart(window);
+    }
+    DestroyWindow(window);
+}
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            // Posted, not sent: the controller runs from the message loop,
+            // once CreateMainWindow has stored the handle the dialog needs.
+            PostMessageA(window, WM_START_UNINSTALL, 0, 0);
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_START_UNINSTALL:
+            RunController(window);
+            return 0;
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
