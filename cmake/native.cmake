@@ -22,7 +22,7 @@ target_link_libraries(wk_logic PUBLIC wk_sim)
 
 set(WK_WIN32_DIR "${CMAKE_SOURCE_DIR}/build/win32" CACHE PATH "The Windows build tree")
 
-foreach(dir tests/native tests/static tests/wine)
+foreach(dir tests/native tests/static tests/wine tests/gui tests/property)
     if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
         add_subdirectory(${dir})
     endif()

@@ -4,7 +4,7 @@ enable_language(RC)
 
 set(WK_TINY_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -fno-unwind-tables -fno-stack-protector -fno-threadsafe-statics
-    -ffunction-sections -fdata-sections -mno-stack-arg-probe -fno-ident)
+    -ffunction-sections -fdata-sections -mno-stack-arg-probe -fno-ident -flto)
 
 add_library(wk_logic STATIC ${WK_LOGIC_SOURCES})
 target_include_directories(wk_logic PUBLIC ${CMAKE_SOURCE_DIR})
@@ -28,14 +28,14 @@ target_link_libraries(wkuninstall PRIVATE wk_logic)
 # No C runtime: our own entry point, our own memset/memcpy, only the four
 # system DLLs, stripped, 512-byte file alignment, and a subsystem version that
 # Windows 98 still accepts.
-set(WK_TINY_LINK -nostdlib -static -s -Wl,-e,_WkStartup -Wl,--gc-sections
+set(WK_TINY_LINK -nostdlib -static -s -flto -Os -Wl,--disable-reloc-section -Wl,-e,_WkStartup -Wl,--gc-sections
     -Wl,--file-alignment,512 -Wl,--subsystem,windows:4.0
     -Wl,--major-os-version,4 -Wl,--minor-os-version,0)
 target_link_options(wkuninstall PRIVATE ${WK_TINY_LINK})
 target_link_libraries(wkuninstall PRIVATE kernel32 user32 gdi32 advapi32)
 
 # The product's stand-ins and the Win32 programs of the test bed.
-foreach(dir tests/fixtures tests/wine/progs bench)
+foreach(dir tests/fixtures tests/wine/progs tests/gui/driver bench)
     if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
         add_subdirectory(${dir})
     endif()
