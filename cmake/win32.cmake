@@ -4,7 +4,8 @@ enable_language(RC)
 
 set(WK_TINY_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -fno-unwind-tables -fno-stack-protector -fno-threadsafe-statics
-    -ffunction-sections -fdata-sections -mno-stack-arg-probe -fno-ident -flto)
+    -ffunction-sections -fdata-sections -mno-stack-arg-probe -fno-ident -flto -ffat-lto-objects
+    -mpreferred-stack-boundary=2)
 
 add_library(wk_logic STATIC ${WK_LOGIC_SOURCES})
 target_include_directories(wk_logic PUBLIC ${CMAKE_SOURCE_DIR})
@@ -28,7 +29,8 @@ target_link_libraries(wkuninstall PRIVATE wk_logic)
 # No C runtime: our own entry point, our own memset/memcpy, only the four
 # system DLLs, stripped, 512-byte file alignment, and a subsystem version that
 # Windows 98 still accepts.
-set(WK_TINY_LINK -nostdlib -static -s -flto -Os -Wl,--disable-reloc-section -Wl,-e,_WkStartup -Wl,--gc-sections
+set(WK_TINY_LINK -nostdlib -static -s -flto -Os -Wl,--disable-reloc-section
+    -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/wkuninstall.ld -Wl,-e,_WkStartup -Wl,--gc-sections
     -Wl,--file-alignment,512 -Wl,--subsystem,windows:4.0
     -Wl,--major-os-version,4 -Wl,--minor-os-version,0)
 target_link_options(wkuninstall PRIVATE ${WK_TINY_LINK})

@@ -34,6 +34,13 @@ void SetWindowsFolder(const std::string& path);  // default C:\WINDOWS
 void SetSystemFolder(const std::string& path);   // default C:\WINDOWS\SYSTEM32
 void SetEnvironment(const std::string& name, const std::string& value);  // "" removes
 void SetCurrentFolder(const std::string& path);  // default C:\ ; for GetFullPathNameA
+// What GetCommandLineA returns; by default the executable's path in double quotes.
+void SetCommandLine(const std::string& commandLine);
+// ExitProcess records its call in the journal and throws this, so that nothing
+// after it runs, as on Windows; a test that expects the exit catches it.
+struct ProcessExit {
+    UINT code;
+};
 
 // ---- Registry ----------------------------------------------------------------
 // Key paths are relative to the root ("Software\Kestrova\Waypoint Keeper").
@@ -45,8 +52,12 @@ void RegSetBytes(HKEY root, const std::string& key, const std::string& name,
                  const std::string& bytes, DWORD type);  // stores exactly these bytes
 bool RegHasKey(HKEY root, const std::string& key);
 bool RegHasValue(HKEY root, const std::string& key, const std::string& name);
+// Empty and REG_NONE when the value is absent (RegHasValue tells which).
 std::string RegGetBytes(HKEY root, const std::string& key, const std::string& name);
 DWORD RegGetType(HKEY root, const std::string& key, const std::string& name);
+// Removes the key with all its subkeys and values (what another program does,
+// e.g. a registration tool started through CreateProcessA); absent is fine.
+void RegRemoveKey(HKEY root, const std::string& key);
 // Opening or creating this key with any access bit in `refused` fails with
 // ERROR_ACCESS_DENIED (a user who lacks those rights).
 void RegRefuseAccess(HKEY root, const std::string& key, REGSAM refused);
@@ -70,6 +81,10 @@ void MakeLink(const std::string& path, const std::string& target);
 void SetInUse(const std::string& path, bool inUse = true);
 // A folder that RemoveDirectoryA refuses (ERROR_ACCESS_DENIED) even when empty.
 void SetUnremovable(const std::string& path, bool on = true);
+
+// Removes a file, or a folder with everything in it (another program's doing);
+// absent is fine.
+void RemovePath(const std::string& path);
 
 bool Exists(const std::string& path);
 bool IsFolder(const std::string& path);
@@ -112,6 +127,9 @@ struct DialogScript {
     bool failToOpen = false;
     bool clearCheckBox = false;  // untick control 1004 before the command
     int command = IDOK;
+    // Runs after WM_INITDIALOG with the dialog's handle, before clearCheckBox
+    // and the command; may be empty.
+    std::function<void(HWND dialog)> action;
 };
 void ScriptDialog(const DialogScript& script);
 // What the last dialog showed: its owner, its template id, its controls' texts
@@ -123,6 +141,8 @@ struct DialogRecord {
     std::map<int, std::string> texts;
     std::map<int, int> checks;
     std::vector<std::string> textOrder;  // "id=text" in the order the texts were set
+    bool ended = false;   // EndDialog was called
+    INT_PTR result = -1;  // what EndDialog was given
 };
 const DialogRecord& LastDialog();
 
@@ -131,9 +151,24 @@ const DialogRecord& LastDialog();
 // GetMessageA takes from; DispatchMessageA calls the procedure.
 void FailRegisterClass(bool on);
 void FailCreateWindow(bool on);
-// Whether any window was ever made visible (WS_VISIBLE at creation, ShowWindow,
-// or SetWindowPos/ShowWindow-like calls).
+// Whether any window that CreateWindowExA made was ever visible (WS_VISIBLE at
+// creation, or ShowWindow); dialogs and message boxes are recorded by
+// LastDialog() and MessageBoxes() instead.
 bool AnyWindowWasVisible();
+// Every window CreateWindowExA made, in creation order, as it was created.
+struct WindowRecord {
+    HWND handle = nullptr;
+    std::string className;
+    std::string title;
+    DWORD exStyle = 0;
+    DWORD style = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    HWND parent = nullptr;
+    bool visibleAtCreation = false;  // WS_VISIBLE was in the style
+    bool everVisible = false;        // visible at creation or shown later
+    bool destroyed = false;
+};
+std::vector<WindowRecord> CreatedWindows();
 
 // ---- Modules and string resources -------------------------------------------
 
@@ -142,9 +177,9 @@ HINSTANCE ExecutableModule();
 // The string table of a module: the executable's, or a language module's file.
 void SetExecutableStrings(const std::map<UINT, std::string>& table);
 // A library file on disk (MakeFile is done too) that LoadLibraryExA can load,
-// with its string table. `runsCode` marks a library whose entry point would run
-// when loaded without LOAD_LIBRARY_AS_DATAFILE: such a load is recorded in
-// EntryPointsRun().
+// with its string table. Its entry point runs when it is first loaded without
+// LOAD_LIBRARY_AS_DATAFILE: such a load is recorded in EntryPointsRun(), and
+// while it stays loaded that way its file is in use (DeleteFileA refuses it).
 void MakeLibrary(const std::string& path, const std::map<UINT, std::string>& strings);
 std::vector<std::string> EntryPointsRun();
 std::vector<std::string> LoadedModules();  // paths currently loaded, in load order
@@ -152,9 +187,12 @@ std::vector<std::string> LoadedModules();  // paths currently loaded, in load or
 // default; an empty text makes GetLocaleInfoA fail (returns 0).
 void SetLanguageAbbreviation(const std::string& abbreviation);
 // GetModuleFileNameA of the executable; default C:\WINDOWS\WKUNINSTALL.EXE.
+// A file at that path (MakeFile) is in use, as a running program's file is.
 void SetExecutablePath(const std::string& path);
 // HeapAlloc fails for the next `count` calls.
 void FailHeapAlloc(int count);
+// Blocks that HeapAlloc gave and HeapFree has not taken back.
+int OpenHeapBlocks();
 
 // ---- Processes ---------------------------------------------------------------
 
@@ -180,7 +218,9 @@ HCURSOR WaitCursor();  // what LoadCursorA(NULL, IDC_WAIT) returns
 
 // ---- Security token and restart ----------------------------------------------
 
-// Make the n-th next call of these fail with `error` (GetLastError gives it).
+// Make the next call of these fail with `error` (GetLastError gives it); 0
+// cancels. AdjustTokenPrivileges given ERROR_NOT_ALL_ASSIGNED returns TRUE with
+// that error, as Windows does when the privilege is not held.
 void FailOpenProcessToken(DWORD error);
 void FailLookupPrivilegeValue(DWORD error);
 void FailAdjustTokenPrivileges(DWORD error);
@@ -196,6 +236,14 @@ void AddForeignMutex(const std::string& name);  // a mutex another process holds
 // One entry per Win32 call, in order: "Name(arg, arg, ...) = result", with
 // paths and texts as given, registry roots as HKLM/HKCU, flags in hex
 // ("RegOpenKeyExA(HKLM, Software\Kestrova\Waypoint Keeper, 0, 0x1) = 0").
+// Other keys show as their path in brackets ([HKLM\software\x]), other handles
+// as h<N> (numbered from Reset), INVALID_HANDLE_VALUE and the current-process
+// handle as -1; statuses, counts and BOOLs in decimal. Arguments that only
+// receive output are left out; an in/out count shows the value given. A call
+// that calls back (CreateWindowExA, DispatchMessageA, DialogBoxParamA...) takes
+// its place before the calls made from the callback; void calls have no result.
+// Not journaled: lstrcpyA, lstrcatA, lstrlenA, lstrcmpiA, CharNextA, wsprintfA,
+// GetLastError, SetLastError, HeapAlloc, HeapFree.
 const std::vector<std::string>& Journal();
 // The entries of the calls named `name` only ("DeleteFileA"), in order.
 std::vector<std::string> JournalOf(const std::string& name);

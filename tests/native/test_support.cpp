@@ -51,3 +51,128 @@ std::vector<std::string> JournalContaining(const std::string& part) {
     }
     return lines;
 }
+
+// ---- Texts and a whole installed product (interactive-mode tests) ----------
+
+std::map<UINT, std::string> ExecutableStringTable() {
+    return {
+        {512, "OK"},
+        {513, "Cancel"},
+        {1024, "Waypoint Keeper Uninstall"},
+        {1025, "Waypoint Keeper Programs will be uninstalled from:"},
+        {1026, "Waypoint Keeper Data Folder:"},
+        {1027, "Remove Waypoint Keeper Data"},
+        {1028,
+         "Uninstalling Waypoint Keeper will remove all components that create enhanced System "
+         "Restore Checkpoints.  Press OK to continue with the uninstall process or Cancel to "
+         "return without uninstalling."},
+        {1029,
+         "Waypoint Keeper uninstall will complete when your system is rebooted.  Press OK to "
+         "reboot you system now or Cancel if you do not wish to reboot your system at this "
+         "time."},
+        {1030, "Waypoint Keeper uninstall was not completed."},
+        {1033, "Unable to run %s"},
+    };
+}
+
+const char kHookClassKey[] = "Software\\Classes\\CLSID\\{7A3C1E52-9B0D-4F6E-8C21-5D4B3A291F07}";
+const char kRegistrationTool[] = "C:\\WINDOWS\\SYSTEM32\\REGSVR32.EXE";
+
+static std::string InFolder(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '\\') {
+        return folder + name;
+    }
+    return folder + "\\" + name;
+}
+
+// The registration tool: "-u -s" on a library that exists removes its class
+// key, as DllUnregisterServer does; on a missing library it only fails.
+static void PlantRegistrationTool() {
+    sim::Program tool;
+    tool.onRun = [](const std::string& commandLine) {
+        size_t open = commandLine.find("-u -s \"");
+        if (open == std::string::npos) {
+            return;
+        }
+        size_t start = open + 7;
+        size_t end = commandLine.find('"', start);
+        if (end == std::string::npos || !sim::Exists(commandLine.substr(start, end - start))) {
+            return;
+        }
+        sim::RegRemoveKey(HKEY_LOCAL_MACHINE, kHookClassKey);
+    };
+    tool.waitTimeouts = 2;
+    sim::MakeProgram(kRegistrationTool, tool);
+}
+
+static void PlantProgramFolder(const std::string& installFolder) {
+    std::string hook = InFolder(installFolder, "WKHOOK.DLL");
+    sim::MakeFile(hook, "hook library");
+    sim::SetInUse(hook);
+    sim::Program scheduler;
+    scheduler.onRun = [hook](const std::string& commandLine) {
+        if (commandLine.find("/KILL") != std::string::npos) {
+            sim::SetInUse(hook, false);  // the running scheduler has ended
+        }
+    };
+    scheduler.waitTimeouts = 1;
+    sim::MakeProgram(InFolder(installFolder, "WKSCHED.EXE"), scheduler);
+    sim::MakeFile(InFolder(installFolder, "WKUI.DLL"), "interface library");
+    sim::MakeFile(InFolder(installFolder, "README.TXT"), "read me");
+    sim::RegSetText(HKEY_LOCAL_MACHINE, std::string(kHookClassKey) + "\\InprocServer32", "", hook);
+}
+
+static void PlantDataFolder(const std::string& dataFolder) {
+    sim::MakeFile(InFolder(dataFolder, "First\\Day1\\CP1.DAT"), "checkpoint 1");
+    sim::MakeFile(InFolder(dataFolder, "Latest\\CP2.DAT"), "checkpoint 2");
+    sim::MakeFile(InFolder(dataFolder, "Preserved\\CP0.DAT"), "checkpoint 0");
+    sim::MakeFile(InFolder(dataFolder, "WK\\STATE.DAT"), "state");
+    sim::MakeFile(InFolder(dataFolder, "WKLOG.TXT"), "log");
+}
+
+static void PlantShortcuts() {
+    for (const char* desktop : {kCommonDesktop, kUserDesktop}) {
+        sim::MakeFile(InFolder(desktop, "Waypoint Keeper.LNK"), "shortcut");
+    }
+    for (const char* programs : {kCommonPrograms, kUserPrograms}) {
+        sim::MakeFile(InFolder(programs, "Waypoint Keeper\\Waypoint Keeper.lnk"), "shortcut");
+        sim::MakeFile(InFolder(programs, "Waypoint Keeper\\Uninstall.lnk"), "shortcut");
+    }
+}
+
+void PlantInstalledProduct(const std::string& installFolder, const std::string& dataFolder) {
+    RecordProduct(installFolder, dataFolder);
+    RecordShellFolders();
+    PlantRegistrationTool();
+    PlantProgramFolder(installFolder);
+    PlantDataFolder(dataFolder);
+    PlantShortcuts();
+    PlantBystanders();
+}
+
+static const char kOtherProgram[] = "C:\\Program Files\\Other\\OTHER.EXE";
+
+void PlantBystanders() {
+    sim::MakeFile(kOtherProgram, "other program");
+    for (const char* desktop : {kCommonDesktop, kUserDesktop}) {
+        sim::MakeFile(InFolder(desktop, "Other.LNK"), "other shortcut");
+    }
+    for (const char* programs : {kCommonPrograms, kUserPrograms}) {
+        sim::MakeFile(InFolder(programs, "Other.lnk"), "other shortcut");
+    }
+    sim::RegSetText(HKEY_LOCAL_MACHINE, kRunOnceKey, "OtherSetup", "C:\\SETUP.EXE /finish");
+    sim::RegSetText(HKEY_LOCAL_MACHINE, kRunKey, "OtherTool", kOtherProgram);
+}
+
+bool BystandersIntact() {
+    bool intact = sim::Content(kOtherProgram) == "other program" &&
+                  sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "OtherSetup") &&
+                  sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunKey, "OtherTool");
+    for (const char* desktop : {kCommonDesktop, kUserDesktop}) {
+        intact = intact && sim::Exists(InFolder(desktop, "Other.LNK"));
+    }
+    for (const char* programs : {kCommonPrograms, kUserPrograms}) {
+        intact = intact && sim::Exists(InFolder(programs, "Other.lnk"));
+    }
+    return intact;
+}

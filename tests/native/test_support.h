@@ -39,3 +39,38 @@ extern const char kCommonDesktop[];   // C:\Documents and Settings\All Users\Des
 extern const char kCommonPrograms[];  // C:\Documents and Settings\All Users\Start Menu\Programs
 extern const char kUserDesktop[];     // C:\WINDOWS\Desktop (9x)
 extern const char kUserPrograms[];    // C:\WINDOWS\Start Menu\Programs (9x)
+
+// ---- Texts and a whole installed product (interactive-mode tests) ----------
+
+#include <map>
+
+// The executable's own string table (language 1033), text for text as the
+// resource script has it. Tests that show texts pass it to
+// sim::SetExecutableStrings.
+std::map<UINT, std::string> ExecutableStringTable();
+
+// The registry key of the hook library's COM class; the simulated registration
+// tool removes it when it is run with "-u -s" on an existing library.
+extern const char kHookClassKey[];
+// The registration tool as the system folder of a fresh machine holds it.
+extern const char kRegistrationTool[];  // C:\WINDOWS\SYSTEM32\REGSVR32.EXE
+
+// The product as its installer leaves it, around RecordProduct and
+// RecordShellFolders:
+//  - program folder: WKHOOK.DLL (in use: the running scheduler keeps it
+//    loaded), WKSCHED.EXE (a program; with "/KILL" it ends the scheduler,
+//    which releases WKHOOK.DLL), WKUI.DLL, README.TXT;
+//  - data folder: First\Day1\CP1.DAT, Latest\CP2.DAT, Preserved\CP0.DAT,
+//    WK\STATE.DAT, WKLOG.TXT;
+//  - shortcuts of both families: "Waypoint Keeper.LNK" on the desktop and the
+//    program group "Waypoint Keeper" (Waypoint Keeper.lnk, Uninstall.lnk);
+//  - the hook library's COM class key and the registration tool;
+//  - bystanders that no uninstall may touch (PlantBystanders).
+void PlantInstalledProduct(const std::string& installFolder, const std::string& dataFolder);
+
+// Other programs' files and records: C:\Program Files\Other\OTHER.EXE, an
+// "Other.LNK" on both desktops, an "Other.lnk" in both Programs folders, the
+// RunOnce value "OtherSetup" and the Run value "OtherTool".
+void PlantBystanders();
+// TRUE when every bystander of PlantBystanders is still in place.
+bool BystandersIntact();

@@ -1,0 +1,103 @@
+// What the parts of the simulated machine share: the journal, the handle
+// table, text helpers, and the few links between registry, files, system and
+// windows. Private to platform/sim/.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim.h"
+
+namespace sim {
+namespace detail {
+
+// Status codes that the uninstaller never names, so platform/win32.h has none.
+constexpr DWORD kErrorFileExists = 80;
+constexpr DWORD kErrorBadNetPath = 53;
+constexpr DWORD kErrorInvalidName = 123;
+constexpr DWORD kErrorModNotFound = 126;
+constexpr DWORD kErrorNegativeSeek = 131;
+constexpr DWORD kErrorBadPathname = 161;
+constexpr DWORD kErrorEnvvarNotFound = 203;
+constexpr DWORD kErrorFilenameExcedRange = 206;
+constexpr DWORD kErrorDirectory = 267;
+constexpr DWORD kErrorNoAccess = 998;
+constexpr DWORD kErrorInvalidFlags = 1004;
+constexpr DWORD kErrorKeyDeleted = 1018;
+constexpr DWORD kErrorInvalidWindowHandle = 1400;
+constexpr DWORD kErrorCannotFindWndClass = 1407;
+constexpr DWORD kErrorClassAlreadyExists = 1410;
+constexpr DWORD kErrorControlIdNotFound = 1421;
+constexpr DWORD kErrorResourceNameNotFound = 1814;
+constexpr DWORD kErrorCantResolveFilename = 1921;
+
+// ---- Text -------------------------------------------------------------------
+
+std::string Lower(std::string text);
+bool SameText(const std::string& a, const std::string& b);  // case-insensitive
+// Case-insensitive order, ties broken by case, so sorting is deterministic.
+bool LessText(const std::string& a, const std::string& b);
+std::string Text(const char* text);  // the text raw, or NULL
+std::string Hex(unsigned long long value);
+std::string Dec(long long value);
+std::string Pointer(const void* pointer);  // NULL, or {...} for an input record
+std::string Resource(const char* name);    // NULL, #id for MAKEINTRESOURCEA, or the text
+std::string Handle(const void* handle);    // NULL, -1, or h<N>
+std::string Bytes(const BYTE* data, DWORD size, DWORD type);  // a value's data, readable
+bool IsIntResource(const char* name);
+
+// ---- Journal ----------------------------------------------------------------
+
+std::string Call(const char* name, std::initializer_list<std::string> args);
+void Log(const std::string& call, const std::string& result);
+void LogVoid(const std::string& call);
+// For calls that call back: the entry takes its place now, the result later.
+struct Slot {
+    size_t index;
+    unsigned generation;
+};
+Slot Begin(const std::string& call);
+void End(Slot slot, const std::string& result);
+
+// ---- Handles ----------------------------------------------------------------
+
+// The kinds that OpenHandleCount counts.
+enum class Kind { Process, Thread, Token, File, Find, Key, Mutex };
+HANDLE OpenHandle(Kind kind);
+bool IsOpen(const void* handle, Kind kind);
+bool KindOf(const void* handle, Kind* kind);
+void ForgetHandle(const void* handle);
+// A fresh value for what is not counted: modules, windows, icons, cursors.
+void* NewValue();
+
+// ---- One reset per part -----------------------------------------------------
+
+void ResetCore();
+void ResetRegistry();
+void ResetFiles();
+void ResetSystem();
+void ResetWindows();
+
+// ---- Links between the parts ------------------------------------------------
+
+// Files.
+bool IsFile(const std::string& path);  // an existing file (not a folder)
+bool SamePath(const std::string& a, const std::string& b);  // the same entry
+std::string FullPath(const std::string& path);  // as GetFullPathNameA gives it
+std::string CurrentFolder();
+BOOL CloseFile(HANDLE handle);  // a Kind::File handle
+// Registry.
+LSTATUS CloseKey(HKEY key);  // a Kind::Key handle
+// System.
+bool IsBusyFile(const std::string& path);  // the running program, a loaded library
+std::string ExecutablePath();
+std::string SystemFolder();
+std::string WindowsFolder();
+// The folders a bare file name is looked for in: the executable's folder, the
+// current folder, the system folder, the Windows folder.
+std::vector<std::string> SearchFolders();
+
+}  // namespace detail
+}  // namespace sim

@@ -1,0 +1,118 @@
+// Path composition helpers: what they build, and that they refuse (and leave
+// the buffer safe) whenever the result would not fit in MAX_PATH.
+#include <memory>
+#include <string>
+
+#include "files/paths.h"
+#include "tests/native/test_support.h"
+
+namespace {
+
+// A MAX_PATH buffer on the heap, exactly MAX_PATH bytes long, so that
+// AddressSanitizer reports a single byte written past it.
+std::unique_ptr<char[]> PathBuffer(const std::string& text = "") {
+    std::unique_ptr<char[]> buffer(new char[MAX_PATH]);
+    for (int i = 0; i < MAX_PATH; ++i) {
+        buffer[i] = '#';
+    }
+    if (text.size() < MAX_PATH) {
+        text.copy(buffer.get(), text.size());
+        buffer[text.size()] = '\0';
+    }
+    return buffer;
+}
+
+class PathsTest : public MachineTest {};
+
+struct JoinCase {
+    const char* label;
+    std::string folder;
+    std::string file;
+    bool fits;
+    std::string expected;
+};
+
+TEST_F(PathsTest, JoinFolderFileInsertsOneSeparatorAndRefusesWhatDoesNotFit) {
+    const std::string folder248 = "C:\\" + std::string(245, 'a');
+    const std::string folder249 = folder248 + "b";
+    const JoinCase cases[] = {
+        {"plain folder", "C:\\WK", "WKHOOK.DLL", true, "C:\\WK\\WKHOOK.DLL"},
+        {"drive root", "D:\\", "WKHOOK.DLL", true, "D:\\WKHOOK.DLL"},
+        {"final backslash", "C:\\WK\\", "WKHOOK.DLL", true, "C:\\WK\\WKHOOK.DLL"},
+        {"drive without backslash", "D:", "WKHOOK.DLL", true, "D:\\WKHOOK.DLL"},
+        {"empty folder", "", "WKHOOK.DLL", true, "\\WKHOOK.DLL"},
+        {"248 characters: 259 in all", folder248, "WKHOOK.DLL", true,
+         folder248 + "\\WKHOOK.DLL"},
+        {"249 characters: 260 in all", folder249, "WKHOOK.DLL", false, ""},
+        {"248 with its own backslash: 259", folder248 + "\\", "WKHOOK.DLL", true,
+         folder248 + "\\WKHOOK.DLL"},
+        {"259-character folder", std::string(259, 'x'), "A", false, ""},
+        {"folder longer than a path", std::string(400, 'x'), "A", false, ""},
+    };
+    for (const JoinCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::unique_ptr<char[]> dest = PathBuffer("stale text");
+        BOOL fits = JoinFolderFile(dest.get(), c.folder.c_str(), c.file.c_str());
+        EXPECT_EQ(c.fits, fits != FALSE);
+        EXPECT_EQ(c.expected, std::string(dest.get()));  // emptied when refused
+    }
+}
+
+struct SeparatorCase {
+    const char* label;
+    std::string path;
+    bool fits;
+    std::string expected;
+};
+
+TEST_F(PathsTest, AddTrailingSeparatorSparesOnlyThreeCharacterRoots) {
+    const std::string long258 = "C:\\" + std::string(255, 'a');
+    const SeparatorCase cases[] = {
+        {"folder", "C:\\WK", true, "C:\\WK\\"},
+        {"drive root stays", "D:\\", true, "D:\\"},
+        {"any three characters stay", "abc", true, "abc"},
+        {"final backslash is doubled", "C:\\WK\\", true, "C:\\WK\\\\"},
+        {"drive without backslash", "D:", true, "D:\\"},
+        {"258 characters: room for one", long258, true, long258 + "\\"},
+        {"259 characters: no room", long258 + "b", false, long258 + "b"},
+    };
+    for (const SeparatorCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::unique_ptr<char[]> path = PathBuffer(c.path);
+        EXPECT_EQ(c.fits, AddTrailingSeparator(path.get()) != FALSE);
+        EXPECT_EQ(c.expected, std::string(path.get()));  // unchanged when refused
+    }
+}
+
+TEST_F(PathsTest, CopyTextAndAppendTextKeepTheZeroInsideTheRoom) {
+    char small[8];
+    EXPECT_TRUE(CopyText(small, sizeof(small), "1234567"));
+    EXPECT_STREQ("1234567", small);
+    EXPECT_FALSE(CopyText(small, sizeof(small), "12345678"));
+    EXPECT_STREQ("", small);
+    EXPECT_FALSE(CopyText(small, 0, "x"));
+
+    CopyText(small, sizeof(small), "12345");
+    EXPECT_TRUE(AppendText(small, sizeof(small), "67"));
+    EXPECT_STREQ("1234567", small);
+    EXPECT_FALSE(AppendText(small, sizeof(small), "8"));
+    EXPECT_STREQ("1234567", small);  // unchanged when refused
+}
+
+TEST_F(PathsTest, IsAbsolutePathAcceptsDrivePathsAndUncShares) {
+    const struct {
+        const char* path;
+        bool absolute;
+    } cases[] = {
+        {"C:\\WK", true},          {"z:\\", true},        {"\\\\server\\share", true},
+        {"C:", false},         {"C:WK", false},
+        {"WK", false},             {"..\\WK", false},     {"\\WK", false},
+        {"", false},               {"\\\\", false},       {"\\\\\\share", false},
+        {"\\\\?\\C:\\WK", false},  {"\\\\.\\C:", false},  {"1:\\WK", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.absolute, IsAbsolutePath(c.path) != FALSE) << c.path;
+    }
+}
+
+}  // namespace
