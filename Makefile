@@ -26,6 +26,16 @@ test: build
 demo: build
 	@bash tools/demo.sh
 
+bench: build
+	@bash tools/install-deps.sh --bench
+	@bash tools/bench.sh
+
+fuzz: deps
+	@bash tools/fuzz.sh
+
+screenshots: build
+	@bash tools/screenshots.sh
+
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h' '*.c')
 
