@@ -46,8 +46,8 @@ struct ProcessExit {
 // Key paths are relative to the root ("Software\Kestrova\Waypoint Keeper").
 
 void RegCreateKey(HKEY root, const std::string& key);
-void RegSetText(HKEY root, const std::string& key, const std::string& name,
-                const std::string& text, DWORD type = REG_SZ);  // stores text and its zero
+void RegSetText(HKEY root, const std::string& key, const std::string& name, const std::string& text,
+                DWORD type = REG_SZ);  // stores text and its zero
 void RegSetBytes(HKEY root, const std::string& key, const std::string& name,
                  const std::string& bytes, DWORD type);  // stores exactly these bytes
 bool RegHasKey(HKEY root, const std::string& key);
@@ -62,7 +62,8 @@ void RegRemoveKey(HKEY root, const std::string& key);
 // ERROR_ACCESS_DENIED (a user who lacks those rights).
 void RegRefuseAccess(HKEY root, const std::string& key, REGSAM refused);
 // A readable dump of the whole registry, one line per key and value, sorted;
-// tests compare it before and after.
+// tests compare it before and after. A key is its path ("HKLM\software\x"), a
+// value is `path: "name" = TYPE data`, texts quoted with \0 for each zero.
 std::string RegDump();
 
 // ---- Folders and files -------------------------------------------------------
@@ -91,7 +92,9 @@ bool IsFolder(const std::string& path);
 DWORD Attributes(const std::string& path);  // INVALID_FILE_ATTRIBUTES when missing
 std::string Content(const std::string& path);
 // Every path on the machine, as created (case kept), sorted case-insensitively,
-// folders with a final backslash; each line "path attributes-hex [content-size]".
+// folders with a final backslash; each line "path attributes-hex [content-size]",
+// a link "path\ 0x410 -> target" (its target's entries are listed there).
+// A file without attribute bits has FILE_ATTRIBUTE_NORMAL, as on Windows.
 std::vector<std::string> Tree();
 std::string TreeDump();  // Tree() joined by newlines, for before/after comparisons
 // The files handed to MoveFileExA(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT), in order.
@@ -141,8 +144,8 @@ struct DialogRecord {
     std::map<int, std::string> texts;
     std::map<int, int> checks;
     std::vector<std::string> textOrder;  // "id=text" in the order the texts were set
-    bool ended = false;   // EndDialog was called
-    INT_PTR result = -1;  // what EndDialog was given
+    bool ended = false;                  // EndDialog was called
+    INT_PTR result = -1;                 // what EndDialog was given
 };
 const DialogRecord& LastDialog();
 

@@ -31,7 +31,6 @@ constexpr DWORD kErrorCannotFindWndClass = 1407;
 constexpr DWORD kErrorClassAlreadyExists = 1410;
 constexpr DWORD kErrorControlIdNotFound = 1421;
 constexpr DWORD kErrorResourceNameNotFound = 1814;
-constexpr DWORD kErrorCantResolveFilename = 1921;
 
 // ---- Text -------------------------------------------------------------------
 
@@ -45,7 +44,10 @@ std::string Dec(long long value);
 std::string Pointer(const void* pointer);  // NULL, or {...} for an input record
 std::string Resource(const char* name);    // NULL, #id for MAKEINTRESOURCEA, or the text
 std::string Handle(const void* handle);    // NULL, -1, or h<N>
-std::string Bytes(const BYTE* data, DWORD size, DWORD type);  // a value's data, readable
+// A value's data: quoted and escaped for RegDump, raw text for the journal
+// (one final zero left out, others as \0); other types as hex bytes.
+std::string Bytes(const BYTE* data, DWORD size, DWORD type);
+std::string DataText(const BYTE* data, DWORD size, DWORD type);
 bool IsIntResource(const char* name);
 
 // ---- Journal ----------------------------------------------------------------
@@ -83,14 +85,15 @@ void ResetWindows();
 // ---- Links between the parts ------------------------------------------------
 
 // Files.
-bool IsFile(const std::string& path);  // an existing file (not a folder)
+bool IsFile(const std::string& path);                       // an existing file (not a folder)
 bool SamePath(const std::string& a, const std::string& b);  // the same entry
-std::string FullPath(const std::string& path);  // as GetFullPathNameA gives it
+std::string FullPath(const std::string& path);              // as GetFullPathNameA gives it
 std::string CurrentFolder();
 BOOL CloseFile(HANDLE handle);  // a Kind::File handle
 // Registry.
 LSTATUS CloseKey(HKEY key);  // a Kind::Key handle
 // System.
+bool IsWindows9x();
 bool IsBusyFile(const std::string& path);  // the running program, a loaded library
 std::string ExecutablePath();
 std::string SystemFolder();

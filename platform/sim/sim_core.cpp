@@ -1,0 +1,389 @@
+// The simulated machine's core: the journal of calls, the handle table, the
+// last error, the heap and the text functions, and Reset, which puts every
+// part back to a fresh machine.
+//
+// Handles of every kind come from one counter, so a journal reads h1, h2...
+// in the order things were made since Reset. Handles that OpenHandleCount
+// counts (processes, threads, tokens, files, find handles, keys, mutexes) are
+// kept in a table until closed; the others (modules, windows, icons) only
+// take a number.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "platform/sim/sim_internal.h"
+
+namespace sim {
+namespace detail {
+namespace {
+
+constexpr uintptr_t kHandleBase = 0x1000;
+constexpr uintptr_t kHandleStep = 4;
+
+struct Core {
+    std::vector<std::string> journal;
+    unsigned generation = 0;
+    uintptr_t lastNumber = 0;
+    std::map<uintptr_t, Kind> open;
+    DWORD lastError = 0;
+    std::set<void*> heapBlocks;
+    int heapFailures = 0;
+};
+
+Core& State() {
+    static Core core;
+    return core;
+}
+
+char LowerChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+// ---- Text -------------------------------------------------------------------
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        c = LowerChar(c);
+    }
+    return text;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && Lower(a) == Lower(b);
+}
+
+bool LessText(const std::string& a, const std::string& b) {
+    std::string la = Lower(a);
+    std::string lb = Lower(b);
+    return la != lb ? la < lb : a < b;
+}
+
+std::string Text(const char* text) {
+    return text != nullptr ? std::string(text) : std::string("NULL");
+}
+
+std::string Hex(unsigned long long value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "0x%llx", value);
+    return text;
+}
+
+std::string Dec(long long value) {
+    return std::to_string(value);
+}
+
+std::string Pointer(const void* pointer) {
+    return pointer != nullptr ? "{...}" : "NULL";
+}
+
+bool IsIntResource(const char* name) {
+    return (reinterpret_cast<uintptr_t>(name) >> 16) == 0;
+}
+
+std::string Resource(const char* name) {
+    if (name == nullptr) {
+        return "NULL";
+    }
+    if (IsIntResource(name)) {
+        return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    }
+    return name;
+}
+
+std::string Handle(const void* handle) {
+    uintptr_t value = reinterpret_cast<uintptr_t>(handle);
+    if (handle == nullptr) {
+        return "NULL";
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        return "-1";
+    }
+    if (value > kHandleBase && (value - kHandleBase) % kHandleStep == 0) {
+        return "h" + std::to_string((value - kHandleBase) / kHandleStep);
+    }
+    return Hex(value);
+}
+
+static bool IsStringType(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+static std::string EscapedText(const BYTE* data, DWORD size) {
+    std::string out = "\"";
+    for (DWORD i = 0; i < size; ++i) {
+        BYTE c = data[i];
+        if (c == 0) {
+            out += "\\0";
+        } else if (c < 0x20 || c >= 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof(hex), "\\x%02x", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string DataText(const BYTE* data, DWORD size, DWORD type) {
+    if (data == nullptr || !IsStringType(type)) {
+        return Bytes(data, size, type);
+    }
+    DWORD length = size > 0 && data[size - 1] == 0 ? size - 1 : size;
+    std::string out;
+    for (DWORD i = 0; i < length; ++i) {
+        out += data[i] == 0 ? std::string("\\0") : std::string(1, static_cast<char>(data[i]));
+    }
+    return out;
+}
+
+std::string Bytes(const BYTE* data, DWORD size, DWORD type) {
+    if (data == nullptr) {
+        return "NULL";
+    }
+    if (IsStringType(type)) {
+        return EscapedText(data, size);
+    }
+    std::string out;
+    for (DWORD i = 0; i < size; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof(hex), "%02x", data[i]);
+        out += (i > 0 ? " " : "") + std::string(hex);
+    }
+    return out.empty() ? "(no bytes)" : out;
+}
+
+// ---- Journal ----------------------------------------------------------------
+
+std::string Call(const char* name, std::initializer_list<std::string> args) {
+    std::string out = std::string(name) + "(";
+    bool first = true;
+    for (const std::string& arg : args) {
+        out += (first ? "" : ", ") + arg;
+        first = false;
+    }
+    return out + ")";
+}
+
+void Log(const std::string& call, const std::string& result) {
+    State().journal.push_back(call + " = " + result);
+}
+
+void LogVoid(const std::string& call) {
+    State().journal.push_back(call);
+}
+
+Slot Begin(const std::string& call) {
+    Core& core = State();
+    core.journal.push_back(call);
+    return Slot{core.journal.size() - 1, core.generation};
+}
+
+void End(Slot slot, const std::string& result) {
+    Core& core = State();
+    if (slot.generation == core.generation && slot.index < core.journal.size()) {
+        core.journal[slot.index] += " = " + result;
+    }
+}
+
+// ---- Handles ----------------------------------------------------------------
+
+void* NewValue() {
+    Core& core = State();
+    ++core.lastNumber;
+    return reinterpret_cast<void*>(kHandleBase + kHandleStep * core.lastNumber);
+}
+
+HANDLE OpenHandle(Kind kind) {
+    void* value = NewValue();
+    State().open[reinterpret_cast<uintptr_t>(value)] = kind;
+    return value;
+}
+
+bool KindOf(const void* handle, Kind* kind) {
+    const Core& core = State();
+    auto found = core.open.find(reinterpret_cast<uintptr_t>(handle));
+    if (found == core.open.end()) {
+        return false;
+    }
+    *kind = found->second;
+    return true;
+}
+
+bool IsOpen(const void* handle, Kind kind) {
+    Kind actual;
+    return KindOf(handle, &actual) && actual == kind;
+}
+
+void ForgetHandle(const void* handle) {
+    State().open.erase(reinterpret_cast<uintptr_t>(handle));
+}
+
+// ---- Reset ------------------------------------------------------------------
+
+void ResetCore() {
+    Core& core = State();
+    unsigned generation = core.generation + 1;
+    // Blocks still held are the caller's leak: LeakSanitizer reports them.
+    core = Core();
+    core.generation = generation;
+}
+
+}  // namespace detail
+
+void Reset() {
+    detail::ResetCore();
+    detail::ResetSystem();  // first: the executable module is h1
+    detail::ResetRegistry();
+    detail::ResetFiles();
+    detail::ResetWindows();
+}
+
+int OpenHandleCount() {
+    return static_cast<int>(detail::State().open.size());
+}
+
+const std::vector<std::string>& Journal() {
+    return detail::State().journal;
+}
+
+std::vector<std::string> JournalOf(const std::string& name) {
+    std::vector<std::string> entries;
+    for (const std::string& entry : detail::State().journal) {
+        if (entry.compare(0, name.size() + 1, name + "(") == 0) {
+            entries.push_back(entry);
+        }
+    }
+    return entries;
+}
+
+void ClearJournal() {
+    detail::Core& core = detail::State();
+    core.journal.clear();
+    ++core.generation;
+}
+
+void FailHeapAlloc(int count) {
+    detail::State().heapFailures = count;
+}
+
+int OpenHeapBlocks() {
+    return static_cast<int>(detail::State().heapBlocks.size());
+}
+
+}  // namespace sim
+
+using sim::detail::State;
+
+DWORD WINAPI GetLastError(void) {
+    return State().lastError;
+}
+
+void WINAPI SetLastError(DWORD code) {
+    State().lastError = code;
+}
+
+// ---- Heap: real blocks, so that AddressSanitizer sees every overrun ----------
+
+static HANDLE ProcessHeapValue() {
+    // A fixed value outside the handle numbering: the heap is no object of ours.
+    return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x00150000));
+}
+
+HANDLE WINAPI GetProcessHeap(void) {
+    HANDLE heap = ProcessHeapValue();
+    sim::detail::Log("GetProcessHeap()", sim::detail::Hex(reinterpret_cast<uintptr_t>(heap)));
+    return heap;
+}
+
+LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
+    sim::detail::Core& core = State();
+    if (heap != ProcessHeapValue()) {
+        return nullptr;
+    }
+    if (core.heapFailures > 0) {
+        --core.heapFailures;
+        return nullptr;
+    }
+    void* block = (flags & HEAP_ZERO_MEMORY) != 0 ? std::calloc(bytes > 0 ? bytes : 1, 1)
+                                                  : std::malloc(bytes > 0 ? bytes : 1);
+    if (block != nullptr) {
+        core.heapBlocks.insert(block);
+    }
+    return block;
+}
+
+BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
+    (void)flags;
+    if (heap != ProcessHeapValue()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (block == nullptr) {
+        return TRUE;
+    }
+    State().heapBlocks.erase(block);
+    // Also for a block that is not ours: AddressSanitizer then reports the
+    // double or wild free, which is the fault a test must see.
+    std::free(block);
+    return TRUE;
+}
+
+// ---- Text functions ------------------------------------------------------------
+
+LPSTR WINAPI lstrcpyA(LPSTR dest, LPCSTR src) {
+    if (dest == nullptr || src == nullptr) {
+        return nullptr;
+    }
+    return std::strcpy(dest, src);
+}
+
+LPSTR WINAPI lstrcatA(LPSTR dest, LPCSTR src) {
+    if (dest == nullptr || src == nullptr) {
+        return nullptr;
+    }
+    return std::strcat(dest, src);
+}
+
+int WINAPI lstrlenA(LPCSTR text) {
+    return text != nullptr ? static_cast<int>(std::strlen(text)) : 0;
+}
+
+int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) {
+    if (a == nullptr || b == nullptr) {
+        return a == b ? 0 : (a == nullptr ? -1 : 1);
+    }
+    std::string la = sim::detail::Lower(a);
+    std::string lb = sim::detail::Lower(b);
+    int order = la.compare(lb);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+LPSTR WINAPI CharNextA(LPCSTR text) {
+    // Code page 1252: one byte per character.
+    return const_cast<LPSTR>(*text != '\0' ? text + 1 : text);
+}
+
+// wsprintfA writes at most 1024 characters with the zero, and returns 1024 when
+// the text is cut, as Windows and Wine do.
+int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
+    constexpr int kLimit = 1024;
+    std::vector<char> whole(64 * 1024);
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(whole.data(), whole.size(), format, args);
+    va_end(args);
+    if (length < 0) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    int kept = length < kLimit - 1 ? length : kLimit - 1;
+    std::memcpy(buffer, whole.data(), static_cast<size_t>(kept));
+    buffer[kept] = '\0';
+    return length < kLimit - 1 ? length : kLimit;
+}

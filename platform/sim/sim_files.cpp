@@ -1,0 +1,1194 @@
+// The simulated drives, folders and files.
+//
+// Each drive is a tree of entries whose names keep the spelling they were
+// created with and are compared case-insensitively; a folder lists its entries
+// in creation order. A path is read as Win32 reads it: '/' counts as '\',
+// repeated separators count as one, "." and ".." are resolved, a relative path
+// starts at the current folder. A link is an entry with the attributes
+// DIRECTORY | REPARSE_POINT that, when a path goes through it, leads to its
+// target; so a listing through a link shows the target's entries.
+//
+// An open file holds its entry, so the entry outlives its deletion for that
+// handle. A listing is a copy taken by FindFirstFileA.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/sim/sim_internal.h"
+
+namespace sim {
+namespace detail {
+namespace {
+
+constexpr DWORD kSettableBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                0x100 /* TEMPORARY */ | 0x1000 /* OFFLINE */ |
+                                0x2000 /* NOT_CONTENT_INDEXED */;
+constexpr DWORD kLinkBits = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+constexpr size_t kLongestPath = 260;  // longer ANSI paths fail, as in Wine
+constexpr int kDeepestLinkChain = 16;
+constexpr DWORD kFileCurrent = 1;
+constexpr DWORD kGenericAll = 0x10000000u;
+constexpr DWORD kWriteDataBits = 0x2 | 0x4;  // FILE_WRITE_DATA, FILE_APPEND_DATA
+constexpr DWORD kReadDataBit = 0x1;          // FILE_READ_DATA
+
+struct Node {
+    std::string name;
+    DWORD attributes = 0;
+    std::string content;
+    std::string target;  // a link's target, a full path
+    bool inUse = false;
+    bool unremovable = false;
+    std::vector<std::shared_ptr<Node>> children;
+    Node* parent = nullptr;
+
+    bool IsFolder() const {
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+    bool IsLink() const {
+        return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    }
+};
+
+struct OpenFile {
+    std::shared_ptr<Node> node;
+    DWORD access = 0;
+    unsigned long long position = 0;
+};
+
+struct Listing {
+    std::vector<WIN32_FIND_DATAA> entries;
+    size_t next = 0;
+};
+
+// A path as Win32 reads it.
+struct Parsed {
+    DWORD error = 0;  // why the model cannot hold it; 0 when it can
+    char drive = 'C';
+    std::vector<std::string> parts;
+    bool trailing = false;  // written with a final separator
+};
+
+struct Files {
+    std::map<char, std::shared_ptr<Node>> drives;  // by upper-case letter
+    Parsed current;
+    std::vector<std::string> pending;
+    bool moveFileExUnsupported = false;
+    std::map<uintptr_t, OpenFile> files;
+    std::map<uintptr_t, Listing> listings;
+};
+
+Files& State() {
+    static Files files;
+    return files;
+}
+
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+DWORD FileBits(DWORD attributes) {
+    attributes &= kSettableBits;
+    return attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+void AddParts(const std::string& text, std::vector<std::string>* parts) {
+    std::string part;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\\') {
+            part += text[i];
+            continue;
+        }
+        if (part == "..") {
+            if (!parts->empty()) {
+                parts->pop_back();
+            }
+        } else if (!part.empty() && part != ".") {
+            parts->push_back(part);
+        }
+        part.clear();
+    }
+}
+
+Parsed Parse(const std::string& given) {
+    std::string text = given;
+    std::replace(text.begin(), text.end(), '/', '\\');
+    Parsed parsed;
+    if (text.compare(0, 4, "\\\\?\\") == 0) {
+        text = text.substr(4);
+    } else if (text.compare(0, 2, "\\\\") == 0) {
+        parsed.error = kErrorBadNetPath;  // no network in the model
+        return parsed;
+    }
+    if (text.empty()) {
+        parsed.error = ERROR_PATH_NOT_FOUND;
+        return parsed;
+    }
+    const Parsed& current = State().current;
+    std::string rest = text;
+    parsed.drive = current.drive;
+    bool relative = text[0] != '\\';
+    if (text.size() >= 2 && IsLetter(text[0]) && text[1] == ':') {
+        parsed.drive = text[0];
+        rest = text.substr(2);
+        relative = rest.empty() || rest[0] != '\\';
+        if (relative && Upper(parsed.drive) != Upper(current.drive)) {
+            relative = false;  // a drive's own current folder: its root here
+        }
+    }
+    if (relative) {
+        parsed.parts = current.parts;
+    }
+    AddParts(rest, &parsed.parts);
+    parsed.trailing = !rest.empty() && rest.back() == '\\' && !parsed.parts.empty();
+    return parsed;
+}
+
+std::string Spell(const Parsed& parsed) {
+    std::string out = std::string(1, parsed.drive) + ":\\";
+    for (size_t i = 0; i < parsed.parts.size(); ++i) {
+        out += (i > 0 ? "\\" : "") + parsed.parts[i];
+    }
+    return out + (parsed.trailing ? "\\" : "");
+}
+
+// What a path leads to.
+struct Found {
+    DWORD error = 0;
+    std::shared_ptr<Node> node;
+    Node* parent = nullptr;  // the folder that holds the entry, or would
+    std::string spelled;     // the path as the entries spell it
+};
+
+std::shared_ptr<Node> ChildOf(const Node& folder, const std::string& name) {
+    for (const auto& child : folder.children) {
+        if (SameText(child->name, name)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+Found Resolve(const Parsed& parsed, bool followLastLink, int depth = 0);
+
+// The folder a link leads to, or null.
+std::shared_ptr<Node> FollowLink(const Node& link, int depth) {
+    if (depth >= kDeepestLinkChain) {
+        return nullptr;
+    }
+    Found found = Resolve(Parse(link.target), true, depth + 1);
+    return found.error == 0 && found.node->IsFolder() ? found.node : nullptr;
+}
+
+Found Resolve(const Parsed& parsed, bool followLastLink, int depth) {
+    Found found;
+    if (parsed.error != 0) {
+        found.error = parsed.error;
+        return found;
+    }
+    auto drive = State().drives.find(Upper(parsed.drive));
+    if (drive == State().drives.end()) {
+        found.error = ERROR_PATH_NOT_FOUND;
+        return found;
+    }
+    std::shared_ptr<Node> entry = drive->second;
+    found.spelled = entry->name;
+    for (size_t i = 0; i < parsed.parts.size(); ++i) {
+        bool last = i + 1 == parsed.parts.size();
+        std::shared_ptr<Node> child = ChildOf(*entry, parsed.parts[i]);
+        if (child == nullptr) {
+            found.error = last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+            found.parent = last ? entry.get() : nullptr;
+            return found;
+        }
+        found.spelled += "\\" + child->name;
+        if (last) {
+            found.parent = entry.get();
+            entry = child;
+            break;
+        }
+        entry = child->IsLink() ? FollowLink(*child, depth) : child;
+        if (entry == nullptr || !entry->IsFolder()) {
+            found.error = ERROR_PATH_NOT_FOUND;
+            return found;
+        }
+    }
+    if (followLastLink && entry->IsLink()) {
+        entry = FollowLink(*entry, depth);
+    }
+    if (entry == nullptr) {
+        found.error = ERROR_PATH_NOT_FOUND;  // a link to nothing (or a loop)
+        return found;
+    }
+    if (parsed.trailing && !entry->IsFolder()) {
+        found.error = kErrorInvalidName;
+        return found;
+    }
+    found.node = entry;
+    if (parsed.parts.empty() || parsed.trailing) {
+        found.spelled += "\\";
+    }
+    return found;
+}
+
+Found Look(const std::string& path, bool followLastLink = false) {
+    return Resolve(Parse(path), followLastLink);
+}
+
+bool IsRoot(const Node& node) {
+    return node.parent == nullptr;
+}
+
+void Detach(Node& node) {
+    Node* parent = node.parent;
+    if (parent == nullptr) {
+        return;
+    }
+    auto& list = parent->children;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&node](const std::shared_ptr<Node>& c) { return c.get() == &node; }),
+               list.end());
+    node.parent = nullptr;
+}
+
+void Attach(Node& folder, const std::shared_ptr<Node>& node) {
+    node->parent = &folder;
+    folder.children.push_back(node);
+}
+
+std::shared_ptr<Node> NewNode(const std::string& name, DWORD attributes) {
+    auto node = std::make_shared<Node>();
+    node->name = name;
+    node->attributes = attributes;
+    return node;
+}
+
+std::shared_ptr<Node> NewDrive(char letter) {
+    return NewNode(std::string(1, Upper(letter)) + ":", FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// ---- Control-side helpers: they create what is missing and throw on misuse ---
+
+[[noreturn]] void Misuse(const std::string& what, const std::string& path) {
+    throw std::invalid_argument("sim: " + what + ": " + path);
+}
+
+Parsed ControlParse(const std::string& path) {
+    Parsed parsed = Parse(path);
+    if (parsed.error != 0) {
+        Misuse("not a drive path", path);
+    }
+    return parsed;
+}
+
+// The folder `parts[0..count)` names on `drive`, made where missing.
+std::shared_ptr<Node> EnsureFolder(const Parsed& parsed, size_t count, const std::string& path) {
+    auto& drives = State().drives;
+    char letter = Upper(parsed.drive);
+    if (drives.find(letter) == drives.end()) {
+        drives[letter] = NewDrive(letter);
+    }
+    std::shared_ptr<Node> folder = drives[letter];
+    for (size_t i = 0; i < count; ++i) {
+        std::shared_ptr<Node> child = ChildOf(*folder, parsed.parts[i]);
+        if (child == nullptr) {
+            child = NewNode(parsed.parts[i], FILE_ATTRIBUTE_DIRECTORY);
+            Attach(*folder, child);
+        }
+        folder = child->IsLink() ? FollowLink(*child, 0) : child;
+        if (folder == nullptr || !folder->IsFolder()) {
+            Misuse("a file or a broken link is in the way", path);
+        }
+    }
+    return folder;
+}
+
+std::shared_ptr<Node> ControlEntry(const std::string& path) {
+    Found found = Look(path);
+    if (found.error != 0) {
+        Misuse("no such entry", path);
+    }
+    return found.node;
+}
+
+void TreeLines(const Node& node, const std::string& path, std::vector<std::string>* lines) {
+    std::string attributes = Hex(node.attributes);
+    if (node.IsLink()) {
+        lines->push_back(path + "\\ " + attributes + " -> " + node.target);
+        return;
+    }
+    if (!node.IsFolder()) {
+        lines->push_back(path + " " + attributes + " " +
+                         Dec(static_cast<long long>(node.content.size())));
+        return;
+    }
+    lines->push_back(path + "\\ " + attributes);
+    for (const auto& child : node.children) {
+        TreeLines(*child, path + "\\" + child->name, lines);
+    }
+}
+
+// ---- Listing -------------------------------------------------------------------
+
+bool Matches(const char* mask, const char* name) {
+    if (*mask == '\0') {
+        return *name == '\0';
+    }
+    if (*mask == '*') {
+        for (const char* rest = name;; ++rest) {
+            if (Matches(mask + 1, rest)) {
+                return true;
+            }
+            if (*rest == '\0') {
+                return false;
+            }
+        }
+    }
+    if (*name == '\0') {
+        return false;
+    }
+    bool same = *mask == '?' || Lower(std::string(1, *mask)) == Lower(std::string(1, *name));
+    return same && Matches(mask + 1, name + 1);
+}
+
+bool MaskMatches(const std::string& mask, const std::string& name) {
+    return mask == "*" || mask == "*.*" || Matches(mask.c_str(), name.c_str());
+}
+
+WIN32_FIND_DATAA Entry(const std::string& name, DWORD attributes, size_t size) {
+    WIN32_FIND_DATAA data;
+    std::memset(&data, 0, sizeof(data));
+    data.dwFileAttributes = attributes;
+    data.nFileSizeLow = static_cast<DWORD>(size);
+    size_t length = std::min(name.size(), static_cast<size_t>(MAX_PATH - 1));
+    std::memcpy(data.cFileName, name.data(), length);
+    return data;
+}
+
+bool HasWildcard(const std::string& text) {
+    return text.find_first_of("*?") != std::string::npos;
+}
+
+// Splits a FindFirstFileA pattern into the folder and the mask.
+DWORD SplitPattern(const std::string& pattern, Parsed* folder, std::string* mask) {
+    size_t cut = pattern.find_last_of("\\/");
+    if (cut == std::string::npos && pattern.size() >= 2 && pattern[1] == ':') {
+        cut = 1;
+    }
+    *mask = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+    if (mask->empty()) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    if (!HasWildcard(*mask)) {
+        *folder = Parse(pattern);
+        if (folder->error == 0 && folder->parts.empty()) {
+            return ERROR_FILE_NOT_FOUND;
+        }
+        if (folder->error == 0) {
+            *mask = folder->parts.back();
+            folder->parts.pop_back();
+            folder->trailing = false;
+        }
+        return folder->error;
+    }
+    std::string folderText = cut == std::string::npos ? "." : pattern.substr(0, cut + 1);
+    *folder = Parse(folderText);
+    folder->trailing = false;
+    return folder->error;
+}
+
+DWORD MakeListing(const std::string& pattern, Listing* listing) {
+    Parsed folderPath;
+    std::string mask;
+    DWORD error = SplitPattern(pattern, &folderPath, &mask);
+    if (error != 0) {
+        return error;
+    }
+    Found found = Resolve(folderPath, true);
+    if (found.error == ERROR_FILE_NOT_FOUND) {
+        return ERROR_PATH_NOT_FOUND;
+    }
+    if (found.error != 0) {
+        return found.error;
+    }
+    if (!found.node->IsFolder()) {
+        return kErrorDirectory;
+    }
+    if (!folderPath.parts.empty()) {
+        for (const char* dots : {".", ".."}) {
+            if (MaskMatches(mask, dots)) {
+                listing->entries.push_back(Entry(dots, FILE_ATTRIBUTE_DIRECTORY, 0));
+            }
+        }
+    }
+    for (const auto& child : found.node->children) {
+        if (MaskMatches(mask, child->name)) {
+            listing->entries.push_back(
+                Entry(child->name, child->attributes, child->content.size()));
+        }
+    }
+    return listing->entries.empty() ? ERROR_FILE_NOT_FOUND : 0;
+}
+
+// ---- Win32 helpers -------------------------------------------------------------
+
+// The checks every path-taking call makes first: present, not too long.
+bool PathUsable(LPCSTR path) {
+    if (path == nullptr) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (std::strlen(path) > kLongestPath) {
+        SetLastError(kErrorFilenameExcedRange);
+        return false;
+    }
+    return true;
+}
+
+BOOL Fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+std::string Result(BOOL ok) {
+    return Dec(ok);
+}
+
+std::shared_ptr<Node> CurrentNode() {
+    Found found = Resolve(State().current, true);
+    return found.node;
+}
+
+DWORD DeleteFileError(const Found& found) {
+    if (found.error != 0) {
+        return found.error;
+    }
+    const Node& node = *found.node;
+    if (node.IsFolder() || (node.attributes & FILE_ATTRIBUTE_READONLY) != 0 || node.inUse ||
+        IsBusyFile(found.spelled)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    return 0;
+}
+
+DWORD RemoveDirectoryError(const Found& found) {
+    if (found.error != 0) {
+        return found.error;
+    }
+    const Node& node = *found.node;
+    if (!node.IsFolder()) {
+        return kErrorDirectory;
+    }
+    if (IsRoot(node) || node.unremovable || (node.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (node.IsLink()) {
+        std::shared_ptr<Node> target = FollowLink(node, 0);
+        return target != nullptr && !target->children.empty() ? ERROR_DIR_NOT_EMPTY : 0;
+    }
+    if (CurrentNode().get() == &node) {
+        return ERROR_SHARING_VIOLATION;  // the process holds its current folder open
+    }
+    return node.children.empty() ? 0 : ERROR_DIR_NOT_EMPTY;
+}
+
+bool IsInside(const Node* folder, const Node& ancestor) {
+    for (const Node* n = folder; n != nullptr; n = n->parent) {
+        if (n == &ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+DWORD Rename(const Found& source, const std::string& newPath, DWORD flags) {
+    if (source.error != 0) {
+        return source.error;
+    }
+    Node& node = *source.node;
+    if (IsRoot(node)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (node.inUse || IsBusyFile(source.spelled)) {
+        return ERROR_SHARING_VIOLATION;
+    }
+    Parsed parsed = Parse(newPath);
+    Found dest = Resolve(parsed, false);
+    if (dest.error == 0 && dest.node == source.node) {
+        node.name = parsed.parts.back();  // a new spelling of the same name
+        return 0;
+    }
+    if (dest.error == 0) {
+        bool replaceable = (flags & MOVEFILE_REPLACE_EXISTING) != 0 && !dest.node->IsFolder() &&
+                           !node.IsFolder() &&
+                           (dest.node->attributes & FILE_ATTRIBUTE_READONLY) == 0;
+        if (!replaceable) {
+            return dest.node->IsFolder() ? ERROR_ACCESS_DENIED : ERROR_ALREADY_EXISTS;
+        }
+        Detach(*dest.node);
+    } else if (dest.error != 0 && (dest.error != ERROR_FILE_NOT_FOUND || parsed.trailing)) {
+        return dest.error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : dest.error;
+    }
+    Node* folder = dest.parent;
+    if (IsInside(folder, node)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    std::shared_ptr<Node> keep = source.node;
+    Detach(node);
+    node.name = parsed.parts.back();
+    Attach(*folder, keep);
+    return 0;
+}
+
+DWORD ScheduleDelete(LPCSTR existing, LPCSTR replacement) {
+    if (replacement != nullptr) {
+        return ERROR_INVALID_PARAMETER;  // renames at restart are not modelled
+    }
+    Found found = Look(existing);
+    if (found.error != 0) {
+        return found.error;
+    }
+    State().pending.push_back(existing);
+    return 0;
+}
+
+DWORD MoveError(LPCSTR existing, LPCSTR replacement, DWORD flags) {
+    if (State().moveFileExUnsupported) {
+        return ERROR_CALL_NOT_IMPLEMENTED;
+    }
+    if (!PathUsable(existing) || (replacement != nullptr && !PathUsable(replacement))) {
+        return GetLastError();
+    }
+    if ((flags & MOVEFILE_DELAY_UNTIL_REBOOT) != 0) {
+        return ScheduleDelete(existing, replacement);
+    }
+    if (replacement == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    return Rename(Look(existing), replacement, flags);
+}
+
+// ---- Open files --------------------------------------------------------------------
+
+bool WantsWrite(DWORD access) {
+    return (access & (GENERIC_WRITE | kGenericAll | kWriteDataBits)) != 0;
+}
+
+bool WantsRead(DWORD access) {
+    return (access & (GENERIC_READ | kGenericAll | kReadDataBit)) != 0;
+}
+
+// Opens or makes the file for CreateFileA; sets `existed`.
+DWORD OpenOrMake(const Parsed& parsed, DWORD access, DWORD disposition, DWORD flags,
+                 std::shared_ptr<Node>* out, bool* existed) {
+    if (disposition < CREATE_NEW || disposition > OPEN_ALWAYS) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    Found found = Resolve(parsed, true);
+    *existed = found.error == 0;
+    if (found.error == ERROR_FILE_NOT_FOUND && found.parent != nullptr && !parsed.trailing) {
+        if (disposition == OPEN_EXISTING) {
+            return ERROR_FILE_NOT_FOUND;
+        }
+        *out = NewNode(parsed.parts.back(),
+                       FileBits((flags & kSettableBits) | FILE_ATTRIBUTE_ARCHIVE));
+        Attach(*found.parent, *out);
+        return 0;
+    }
+    if (found.error != 0) {
+        return found.error == ERROR_FILE_NOT_FOUND ? kErrorInvalidName : found.error;
+    }
+    Node& node = *found.node;
+    bool readOnly = (node.attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (node.IsFolder()) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (disposition == CREATE_NEW) {
+        return kErrorFileExists;
+    }
+    if (node.inUse || (WantsWrite(access) && IsBusyFile(found.spelled))) {
+        return ERROR_SHARING_VIOLATION;
+    }
+    if (readOnly && (WantsWrite(access) || disposition == CREATE_ALWAYS)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (disposition == CREATE_ALWAYS) {
+        node.content.clear();
+        node.attributes = FileBits((flags & kSettableBits) | FILE_ATTRIBUTE_ARCHIVE);
+    }
+    *out = found.node;
+    return 0;
+}
+
+OpenFile* FileOf(HANDLE handle) {
+    auto found = State().files.find(reinterpret_cast<uintptr_t>(handle));
+    return found != State().files.end() ? &found->second : nullptr;
+}
+
+Listing* ListingOf(HANDLE handle) {
+    auto found = State().listings.find(reinterpret_cast<uintptr_t>(handle));
+    return found != State().listings.end() ? &found->second : nullptr;
+}
+
+DWORD Copy(const std::string& text, LPSTR buffer, DWORD size) {
+    DWORD length = static_cast<DWORD>(text.size());
+    if (length >= size || buffer == nullptr) {
+        return length + 1;
+    }
+    std::memcpy(buffer, text.c_str(), length + 1);
+    return length;
+}
+
+// The full path of a UNC name: "\\\\server\\share" is its root, which ".."
+// never leaves.
+std::string FullUncPath(const std::string& path) {
+    std::vector<std::string> names;
+    std::string name;
+    for (size_t i = 2; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '\\') {
+            name += path[i];
+        } else if (!name.empty()) {
+            names.push_back(name);
+            name.clear();
+        }
+    }
+    size_t rootNames = std::min<size_t>(2, names.size());
+    std::string out = "\\\\";
+    std::string below;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i < rootNames) {
+            out += (i > 0 ? "\\" : "") + names[i];
+        } else {
+            below += names[i] + "\\";
+        }
+    }
+    std::vector<std::string> parts;
+    AddParts(below, &parts);
+    for (const std::string& part : parts) {
+        out += "\\" + part;
+    }
+    return out + (path.back() == '\\' && !parts.empty() ? "\\" : "");
+}
+
+std::string FullText(const std::string& path) {
+    std::string text = path;
+    std::replace(text.begin(), text.end(), '/', '\\');
+    if (text.compare(0, 2, "\\\\") == 0 && text.compare(0, 4, "\\\\?\\") != 0) {
+        return FullUncPath(text);
+    }
+    return Spell(Parse(text));
+}
+
+}  // namespace
+
+// ---- Links to the other parts ----------------------------------------------------
+
+bool IsFile(const std::string& path) {
+    Found found = Look(path, true);
+    return found.error == 0 && !found.node->IsFolder();
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+    Found first = Look(a);
+    Found second = Look(b);
+    if (first.error == 0 && second.error == 0) {
+        return first.node == second.node;
+    }
+    return first.error != 0 && second.error != 0 && SameText(FullText(a), FullText(b));
+}
+
+std::string FullPath(const std::string& path) {
+    return FullText(path);
+}
+
+std::string CurrentFolder() {
+    return Spell(State().current);
+}
+
+BOOL CloseFile(HANDLE handle) {
+    Kind kind;
+    if (!KindOf(handle, &kind) || kind != Kind::File) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    State().files.erase(reinterpret_cast<uintptr_t>(handle));
+    ForgetHandle(handle);
+    return TRUE;
+}
+
+void ResetFiles() {
+    Files& files = State();
+    files = Files();
+    files.current = Parse("C:\\");
+    files.drives['C'] = NewDrive('C');
+    MakeFolder("C:\\WINDOWS\\SYSTEM32");
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+// ---- Control functions ----------------------------------------------------------
+
+void SetCurrentFolder(const std::string& path) {
+    Parsed parsed = ControlParse(path);
+    parsed.trailing = false;
+    State().current = parsed;
+}
+
+void MakeFolder(const std::string& path) {
+    Parsed parsed = ControlParse(path);
+    EnsureFolder(parsed, parsed.parts.size(), path);
+}
+
+void MakeFile(const std::string& path, const std::string& content, DWORD attributes) {
+    Parsed parsed = ControlParse(path);
+    if (parsed.parts.empty()) {
+        Misuse("a drive root is no file", path);
+    }
+    std::shared_ptr<Node> folder = EnsureFolder(parsed, parsed.parts.size() - 1, path);
+    std::shared_ptr<Node> file = ChildOf(*folder, parsed.parts.back());
+    if (file != nullptr && file->IsFolder()) {
+        Misuse("a folder is in the way", path);
+    }
+    if (file == nullptr) {
+        file = NewNode(parsed.parts.back(), 0);
+        Attach(*folder, file);
+    }
+    file->attributes = FileBits(attributes);
+    file->content = content;
+}
+
+void MakeLink(const std::string& path, const std::string& target) {
+    Parsed parsed = ControlParse(path);
+    if (parsed.parts.empty()) {
+        Misuse("a drive root is no link", path);
+    }
+    std::shared_ptr<Node> folder = EnsureFolder(parsed, parsed.parts.size() - 1, path);
+    if (ChildOf(*folder, parsed.parts.back()) != nullptr) {
+        Misuse("an entry is in the way", path);
+    }
+    std::shared_ptr<Node> link = NewNode(parsed.parts.back(), kLinkBits);
+    Parsed targetPath = ControlParse(target);
+    targetPath.trailing = false;
+    link->target = Spell(targetPath);
+    Attach(*folder, link);
+}
+
+void SetInUse(const std::string& path, bool inUse) {
+    ControlEntry(path)->inUse = inUse;
+}
+
+void SetUnremovable(const std::string& path, bool on) {
+    ControlEntry(path)->unremovable = on;
+}
+
+void RemovePath(const std::string& path) {
+    Found found = Look(path);
+    if (found.error != 0) {
+        return;
+    }
+    if (IsRoot(*found.node)) {
+        found.node->children.clear();
+        return;
+    }
+    Detach(*found.node);
+}
+
+bool Exists(const std::string& path) {
+    return Look(path).error == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    Found found = Look(path);
+    return found.error == 0 && found.node->IsFolder();
+}
+
+DWORD Attributes(const std::string& path) {
+    Found found = Look(path);
+    return found.error == 0 ? found.node->attributes : INVALID_FILE_ATTRIBUTES;
+}
+
+std::string Content(const std::string& path) {
+    Found found = Look(path);
+    return found.error == 0 ? found.node->content : std::string();
+}
+
+std::vector<std::string> Tree() {
+    std::vector<std::string> lines;
+    for (const auto& drive : State().drives) {
+        TreeLines(*drive.second, drive.second->name, &lines);
+    }
+    std::sort(lines.begin(), lines.end(), LessText);
+    return lines;
+}
+
+std::string TreeDump() {
+    std::string out;
+    for (const std::string& line : Tree()) {
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::vector<std::string> PendingDeletes() {
+    return State().pending;
+}
+
+void SetMoveFileExUnsupported(bool on) {
+    State().moveFileExUnsupported = on;
+}
+
+}  // namespace sim
+
+using namespace sim::detail;
+
+// ---- kernel32: listing --------------------------------------------------------------
+
+HANDLE WINAPI FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
+    std::string call = Call("FindFirstFileA", {Text(pattern)});
+    HANDLE result = INVALID_HANDLE_VALUE;
+    Listing listing;
+    if (PathUsable(pattern)) {
+        DWORD error = MakeListing(pattern, &listing);
+        if (error != 0) {
+            SetLastError(error);
+        } else {
+            result = OpenHandle(Kind::Find);
+            *data = listing.entries[0];
+            listing.next = 1;
+            State().listings[reinterpret_cast<uintptr_t>(result)] = listing;
+        }
+    }
+    Log(call, Handle(result));
+    return result;
+}
+
+BOOL WINAPI FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
+    std::string call = Call("FindNextFileA", {Handle(find)});
+    Listing* listing = ListingOf(find);
+    BOOL ok = FALSE;
+    if (listing == nullptr) {
+        Fail(ERROR_INVALID_HANDLE);
+    } else if (listing->next >= listing->entries.size()) {
+        Fail(ERROR_NO_MORE_FILES);
+    } else {
+        *data = listing->entries[listing->next++];
+        ok = TRUE;
+    }
+    Log(call, Result(ok));
+    return ok;
+}
+
+BOOL WINAPI FindClose(HANDLE find) {
+    std::string call = Call("FindClose", {Handle(find)});
+    BOOL ok = ListingOf(find) != nullptr;
+    if (ok) {
+        State().listings.erase(reinterpret_cast<uintptr_t>(find));
+        ForgetHandle(find);
+    } else {
+        Fail(ERROR_INVALID_HANDLE);
+    }
+    Log(call, Result(ok));
+    return ok;
+}
+
+// ---- kernel32: entries ---------------------------------------------------------------
+
+BOOL WINAPI DeleteFileA(LPCSTR path) {
+    std::string call = Call("DeleteFileA", {Text(path)});
+    BOOL ok = FALSE;
+    if (PathUsable(path)) {
+        Found found = Look(path);
+        DWORD error = DeleteFileError(found);
+        if (error == 0) {
+            Detach(*found.node);
+            ok = TRUE;
+        } else {
+            Fail(error);
+        }
+    }
+    Log(call, Result(ok));
+    return ok;
+}
+
+BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
+    std::string call = Call("SetFileAttributesA", {Text(path), Hex(attributes)});
+    BOOL ok = FALSE;
+    if (PathUsable(path)) {
+        Found found = Look(path);
+        if (found.error != 0) {
+            Fail(found.error);
+        } else {
+            Node& node = *found.node;
+            DWORD kept = node.attributes & kLinkBits;
+            node.attributes =
+                node.IsFolder() ? kept | (attributes & kSettableBits) : FileBits(attributes);
+            ok = TRUE;
+        }
+    }
+    Log(call, Result(ok));
+    return ok;
+}
+
+DWORD WINAPI GetFileAttributesA(LPCSTR path) {
+    std::string call = Call("GetFileAttributesA", {Text(path)});
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    if (PathUsable(path)) {
+        Found found = Look(path);
+        if (found.error != 0) {
+            SetLastError(found.error);
+        } else {
+            attributes = found.node->attributes;
+        }
+    }
+    Log(call, Hex(attributes));
+    return attributes;
+}
+
+BOOL WINAPI GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info) {
+    std::string call = Call("GetFileAttributesExA", {Text(path), Dec(level)});
+    BOOL ok = FALSE;
+    if (level != GetFileExInfoStandard || info == nullptr) {
+        Fail(ERROR_INVALID_PARAMETER);
+    } else if (PathUsable(path)) {
+        Found found = Look(path);
+        if (found.error != 0) {
+            Fail(found.error);
+        } else {
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            std::memset(&data, 0, sizeof(data));
+            data.dwFileAttributes = found.node->attributes;
+            data.nFileSizeLow = static_cast<DWORD>(found.node->content.size());
+            std::memcpy(info, &data, sizeof(data));
+            ok = TRUE;
+        }
+    }
+    Log(call, Result(ok));
+    return ok;
+}
+
+BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags) {
+    std::string call = Call("MoveFileExA", {Text(existing), Text(replacement), Hex(flags)});
+    DWORD error = existing != nullptr ? MoveError(existing, replacement, flags)
+                                      : static_cast<DWORD>(ERROR_INVALID_PARAMETER);
+    BOOL ok = error == 0 ? TRUE : Fail(error);
+    Log(call, Result(ok));
+    return ok;
+}
+
+BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
+    std::string call = Call("RemoveDirectoryA", {Text(path)});
+    BOOL ok = FALSE;
+    if (PathUsable(path)) {
+        Found found = Look(path);
+        DWORD error = RemoveDirectoryError(found);
+        if (error == 0) {
+            Detach(*found.node);
+            ok = TRUE;
+        } else {
+            Fail(error);
+        }
+    }
+    Log(call, Result(ok));
+    return ok;
+}
+
+// ---- kernel32: file contents ------------------------------------------------------------
+
+HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                          DWORD disposition, DWORD flags, HANDLE templ) {
+    std::string call = Call("CreateFileA", {Text(path), Hex(access), Hex(share), Pointer(security),
+                                            Dec(disposition), Hex(flags), Handle(templ)});
+    HANDLE result = INVALID_HANDLE_VALUE;
+    if (PathUsable(path)) {
+        std::shared_ptr<Node> node;
+        bool existed = false;
+        DWORD error = OpenOrMake(Parse(path), access, disposition, flags, &node, &existed);
+        if (error != 0) {
+            SetLastError(error);
+        } else {
+            result = OpenHandle(Kind::File);
+            State().files[reinterpret_cast<uintptr_t>(result)] = OpenFile{node, access, 0};
+            bool reports = existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
+            SetLastError(reports ? ERROR_ALREADY_EXISTS : 0);
+        }
+    }
+    Log(call, Handle(result));
+    return result;
+}
+
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPVOID overlapped) {
+    std::string call = Call("ReadFile", {Handle(file), Dec(count), Pointer(overlapped)});
+    OpenFile* open = FileOf(file);
+    BOOL ok = FALSE;
+    if (open == nullptr) {
+        Fail(ERROR_INVALID_HANDLE);
+    } else if (!WantsRead(open->access)) {
+        Fail(ERROR_ACCESS_DENIED);
+    } else if (buffer == nullptr && count > 0) {
+        Fail(kErrorNoAccess);
+    } else {
+        const std::string& content = open->node->content;
+        size_t start = std::min<unsigned long long>(open->position, content.size());
+        size_t got = std::min<size_t>(count, content.size() - start);
+        if (got > 0) {
+            std::memcpy(buffer, content.data() + start, got);
+        }
+        open->position += got;
+        if (read != nullptr) {
+            *read = static_cast<DWORD>(got);
+        }
+        ok = TRUE;
+    }
+    Log(call, Result(ok));
+    return ok;
+}
+
+BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
+                      LPVOID overlapped) {
+    std::string call = Call("WriteFile", {Handle(file), Dec(count), Pointer(overlapped)});
+    OpenFile* open = FileOf(file);
+    BOOL ok = FALSE;
+    if (open == nullptr) {
+        Fail(ERROR_INVALID_HANDLE);
+    } else if (!WantsWrite(open->access)) {
+        Fail(ERROR_ACCESS_DENIED);
+    } else if (buffer == nullptr && count > 0) {
+        Fail(kErrorNoAccess);
+    } else {
+        std::string& content = open->node->content;
+        size_t end = static_cast<size_t>(open->position) + count;
+        if (content.size() < end) {
+            content.resize(end, '\0');
+        }
+        if (count > 0) {
+            std::memcpy(&content[static_cast<size_t>(open->position)], buffer, count);
+        }
+        open->position = end;
+        if (written != nullptr) {
+            *written = count;
+        }
+        ok = TRUE;
+    }
+    Log(call, Result(ok));
+    return ok;
+}
+
+DWORD WINAPI GetFileSize(HANDLE file, LPDWORD high) {
+    std::string call = Call("GetFileSize", {Handle(file)});
+    OpenFile* open = FileOf(file);
+    DWORD size = INVALID_FILE_SIZE;
+    if (open == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    } else {
+        size = static_cast<DWORD>(open->node->content.size());
+        if (high != nullptr) {
+            *high = 0;
+        }
+        SetLastError(0);
+    }
+    Log(call, Dec(size));
+    return size;
+}
+
+DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, LONG* high, DWORD method) {
+    std::string call = Call("SetFilePointer", {Handle(file), Dec(distance),
+                                               high != nullptr ? Dec(*high) : "NULL", Dec(method)});
+    OpenFile* open = FileOf(file);
+    DWORD result = INVALID_SET_FILE_POINTER;
+    long long move = high != nullptr
+                         ? (static_cast<long long>(*high) << 32) | static_cast<DWORD>(distance)
+                         : distance;
+    if (open == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    } else if (method != FILE_BEGIN && method != kFileCurrent && method != FILE_END) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+    } else {
+        long long base = method == FILE_BEGIN ? 0
+                         : method == FILE_END ? static_cast<long long>(open->node->content.size())
+                                              : static_cast<long long>(open->position);
+        long long target = base + move;
+        if (target < 0) {
+            SetLastError(kErrorNegativeSeek);
+        } else {
+            open->position = static_cast<unsigned long long>(target);
+            result = static_cast<DWORD>(target);
+            if (high != nullptr) {
+                *high = static_cast<LONG>(target >> 32);
+            }
+            SetLastError(0);
+        }
+    }
+    Log(call, Dec(result));
+    return result;
+}
+
+BOOL WINAPI SetEndOfFile(HANDLE file) {
+    std::string call = Call("SetEndOfFile", {Handle(file)});
+    OpenFile* open = FileOf(file);
+    BOOL ok = FALSE;
+    if (open == nullptr) {
+        Fail(ERROR_INVALID_HANDLE);
+    } else if (!WantsWrite(open->access)) {
+        Fail(ERROR_ACCESS_DENIED);
+    } else {
+        open->node->content.resize(static_cast<size_t>(open->position), '\0');
+        ok = TRUE;
+    }
+    Log(call, Result(ok));
+    return ok;
+}
+
+// ---- kernel32: path names -------------------------------------------------------------
+
+DWORD WINAPI GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart) {
+    std::string call = Call("GetFullPathNameA", {Text(path), Dec(size)});
+    DWORD result = 0;
+    if (path == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+    } else if (*path == '\0') {
+        SetLastError(kErrorInvalidName);
+    } else {
+        std::string full = FullText(path);
+        result = Copy(full, buffer, size);
+        if (result < size && filePart != nullptr) {
+            size_t cut = full.find_last_of('\\');
+            *filePart = cut + 1 < full.size() ? buffer + cut + 1 : nullptr;
+        }
+    }
+    Log(call, Dec(result));
+    return result;
+}
+
+static DWORD SpelledPath(const char* name, LPCSTR path, LPSTR buffer, DWORD size) {
+    std::string call = Call(name, {Text(path), Dec(size)});
+    DWORD result = 0;
+    if (path == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+    } else if (PathUsable(path)) {
+        Found found = Look(path);
+        if (found.error != 0) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+        } else {
+            result = Copy(found.spelled, buffer, size);
+        }
+    }
+    Log(call, Dec(result));
+    return result;
+}
+
+DWORD WINAPI GetLongPathNameA(LPCSTR path, LPSTR buffer, DWORD size) {
+    return SpelledPath("GetLongPathNameA", path, buffer, size);
+}
+
+// The model keeps no 8.3 names (as on a volume where they are off), so the
+// short name is the name as spelled.
+DWORD WINAPI GetShortPathNameA(LPCSTR path, LPSTR buffer, DWORD size) {
+    return SpelledPath("GetShortPathNameA", path, buffer, size);
+}

@@ -1,0 +1,935 @@
+// The simulated system: the Windows version and folders, the environment and
+// command line, processes that other programs run in, the security token and
+// the restart request, named mutexes, and modules with their string tables.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/sim/sim_internal.h"
+
+namespace sim {
+namespace detail {
+namespace {
+
+constexpr DWORD kVersionNT = 0x0A280105;  // Windows XP, build 2600
+constexpr DWORD kVersion9x = 0xC0000A04;  // Windows 98
+constexpr DWORD kShutdownLuid = 19;       // SE_SHUTDOWN_PRIVILEGE
+constexpr LCID kUserDefault = 0x0400;
+constexpr LCID kSystemDefault = 0x0800;
+constexpr LCID kUnknownLanguage = 0x1000;  // LOCALE_CUSTOM_UNSPECIFIED
+constexpr LCTYPE kLocaleFlagBits = static_cast<LCTYPE>(0xC0000000u);
+const HANDLE kCurrentProcess = INVALID_HANDLE_VALUE;  // the pseudo handle, -1
+
+struct ProgramFile {
+    std::string path;
+    Program program;
+};
+
+struct Process {
+    int timeoutsLeft = 0;
+    bool waitFails = false;
+};
+
+struct Library {
+    std::string path;
+    std::map<UINT, std::string> strings;
+};
+
+struct Module {
+    HMODULE handle = nullptr;
+    std::string path;
+    std::map<UINT, std::string> strings;
+    bool asData = false;
+    int references = 0;
+};
+
+struct Mutex {
+    bool foreign = false;
+    int handles = 0;
+};
+
+struct System {
+    bool windows9x = false;
+    std::string windowsFolder = "C:\\WINDOWS";
+    std::string systemFolder = "C:\\WINDOWS\\SYSTEM32";
+    std::map<std::string, std::string> environment;  // lower-case name -> value
+    std::string executablePath = "C:\\WINDOWS\\WKUNINSTALL.EXE";
+    bool commandLineSet = false;
+    std::vector<char> commandLine;
+    std::vector<ProgramFile> programs;
+    std::vector<std::string> started;
+    std::map<uintptr_t, std::shared_ptr<Process>> processes;  // process and thread handles
+    DWORD nextId = 0x100;
+    std::map<uintptr_t, DWORD> tokens;  // handle -> access
+    DWORD failOpenToken = 0;
+    DWORD failLookup = 0;
+    DWORD failAdjust = 0;
+    bool shutdownEnabled = false;
+    std::vector<UINT> exitRequests;
+    std::map<std::string, Mutex> mutexes;         // by name, case-sensitive as in Windows
+    std::map<uintptr_t, std::string> mutexNames;  // handle -> name ("" when unnamed)
+    HMODULE executable = nullptr;
+    std::map<UINT, std::string> executableStrings;
+    std::vector<Library> libraries;
+    std::vector<Module> modules;  // loaded, in load order
+    std::vector<std::string> entryPoints;
+    std::string language = "ENU";
+    UINT errorMode = 0;
+};
+
+System& State() {
+    static System system;
+    return system;
+}
+
+const std::map<std::string, LCID>& Languages() {
+    static const std::map<std::string, LCID> languages = {
+        {"DEU", 0x0407}, {"ENG", 0x0809}, {"ENU", 0x0409}, {"ESN", 0x0C0A}, {"FRA", 0x040C},
+        {"ITA", 0x0410}, {"JPN", 0x0411}, {"NLD", 0x0413}, {"PTB", 0x0416}, {"SVE", 0x041D}};
+    return languages;
+}
+
+// Copies `text` as the Get...Directory and GetEnvironmentVariable calls do:
+// the length when it fits, else the size needed with the zero, buffer untouched.
+DWORD CopyOut(const std::string& text, LPSTR buffer, DWORD size) {
+    DWORD length = static_cast<DWORD>(text.size());
+    if (buffer == nullptr || length >= size) {
+        return length + 1;
+    }
+    std::memcpy(buffer, text.c_str(), length + 1);
+    return length;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '\\') {
+        return folder + name;
+    }
+    return folder + "\\" + name;
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t cut = path.find_last_of('\\');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut == 2 ? 3 : cut);
+}
+
+std::string LeafOf(const std::string& path) {
+    size_t cut = path.find_last_of("\\/:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The name with `extension` when its last component has none; a final dot
+// means "no extension" and goes.
+std::string WithExtension(const std::string& name, const std::string& extension) {
+    std::string leaf = LeafOf(name);
+    if (!leaf.empty() && leaf.back() == '.') {
+        return name.substr(0, name.size() - 1);
+    }
+    return leaf.find('.') == std::string::npos ? name + extension : name;
+}
+
+// The file a program or library name stands for: a name with a folder as it
+// is, a bare name looked for in the search folders; empty when none exists.
+std::string Locate(const std::string& name) {
+    if (name.find_first_of("\\/:") != std::string::npos) {
+        std::string full = FullPath(name);
+        return IsFile(full) ? full : std::string();
+    }
+    for (const std::string& folder : SearchFolders()) {
+        std::string candidate = Join(folder, name);
+        if (IsFile(candidate)) {
+            return candidate;
+        }
+    }
+    return std::string();
+}
+
+std::string FirstToken(const char* commandLine) {
+    const char* c = commandLine;
+    while (*c == ' ' || *c == '\t') {
+        ++c;
+    }
+    if (*c == '"') {
+        const char* end = std::strchr(c + 1, '"');
+        return end != nullptr ? std::string(c + 1, end) : std::string(c + 1);
+    }
+    const char* end = c;
+    while (*end != '\0' && *end != ' ' && *end != '\t') {
+        ++end;
+    }
+    return std::string(c, end);
+}
+
+const ProgramFile* ProgramAt(const std::string& path) {
+    for (const ProgramFile& file : State().programs) {
+        if (SamePath(file.path, path)) {
+            return &file;
+        }
+    }
+    return nullptr;
+}
+
+const Library* LibraryAt(const std::string& path) {
+    for (const Library& library : State().libraries) {
+        if (SamePath(library.path, path)) {
+            return &library;
+        }
+    }
+    return nullptr;
+}
+
+Module* ModuleOf(HMODULE handle) {
+    for (Module& module : State().modules) {
+        if (module.handle == handle) {
+            return &module;
+        }
+    }
+    return nullptr;
+}
+
+const std::map<UINT, std::string>* StringsOf(HINSTANCE module) {
+    if (module == nullptr || module == State().executable) {
+        return &State().executableStrings;
+    }
+    const Module* loaded = ModuleOf(module);
+    return loaded != nullptr ? &loaded->strings : nullptr;
+}
+
+std::string PathOf(HMODULE module, bool* known) {
+    *known = true;
+    if (module == nullptr || module == State().executable) {
+        return State().executablePath;
+    }
+    const Module* loaded = ModuleOf(module);
+    *known = loaded != nullptr;
+    return loaded != nullptr ? loaded->path : std::string();
+}
+
+std::string SecurityText(const SECURITY_ATTRIBUTES* security) {
+    return security != nullptr ? "{inherit=" + Dec(security->bInheritHandle) + "}" : "NULL";
+}
+
+std::string PrivilegesText(const TOKEN_PRIVILEGES* state) {
+    if (state == nullptr) {
+        return "NULL";
+    }
+    std::string out = "{";
+    for (DWORD i = 0; i < state->PrivilegeCount; ++i) {
+        const LUID_AND_ATTRIBUTES& entry = state->Privileges[i];
+        out += (i > 0 ? ", " : "") + Dec(entry.Luid.LowPart) + "=" + Hex(entry.Attributes);
+    }
+    return out + "}";
+}
+
+std::string WaitText(DWORD milliseconds) {
+    return milliseconds == INFINITE ? "INFINITE" : Dec(milliseconds);
+}
+
+BOOL Fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+// Takes an injected failure: its error, or 0 when none is pending.
+DWORD TakeFailure(DWORD* pending) {
+    DWORD error = *pending;
+    *pending = 0;
+    return error;
+}
+
+BOOL StartProgram(const std::string& commandLine, const Program& program,
+                  LPPROCESS_INFORMATION info) {
+    System& system = State();
+    system.started.push_back(commandLine);
+    auto process = std::make_shared<Process>();
+    process->timeoutsLeft = program.waitTimeouts;
+    process->waitFails = program.waitFails;
+    info->hProcess = OpenHandle(Kind::Process);
+    info->hThread = OpenHandle(Kind::Thread);
+    info->dwProcessId = system.nextId;
+    info->dwThreadId = system.nextId + 4;
+    system.nextId += 8;
+    system.processes[reinterpret_cast<uintptr_t>(info->hProcess)] = process;
+    system.processes[reinterpret_cast<uintptr_t>(info->hThread)] = process;
+    if (program.onRun) {
+        Program copy = program;  // onRun may change the program list
+        copy.onRun(commandLine);
+    }
+    return TRUE;
+}
+
+BOOL CreateProcessFor(LPCSTR application, LPSTR commandLine, LPSTARTUPINFOA startup,
+                      LPPROCESS_INFORMATION info) {
+    if ((application == nullptr && commandLine == nullptr) || startup == nullptr ||
+        info == nullptr) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    std::string line = commandLine != nullptr ? commandLine : application;
+    std::string name = application != nullptr ? std::string(application)
+                                              : WithExtension(FirstToken(commandLine), ".exe");
+    std::string path = application != nullptr ? FullPath(name) : Locate(name);
+    const ProgramFile* file = path.empty() || !IsFile(path) ? nullptr : ProgramAt(path);
+    if (file == nullptr) {
+        return Fail(ERROR_FILE_NOT_FOUND);
+    }
+    return StartProgram(line, file->program, info);
+}
+
+DWORD WaitForProcess(Process& process, DWORD milliseconds) {
+    if (process.waitFails) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    if (process.timeoutsLeft > 0 && milliseconds != INFINITE) {
+        --process.timeoutsLeft;
+        return WAIT_TIMEOUT;
+    }
+    process.timeoutsLeft = 0;  // an endless wait lasts until the program ends
+    return WAIT_OBJECT_0;
+}
+
+BOOL CloseKnownHandle(HANDLE object, Kind kind) {
+    System& system = State();
+    uintptr_t value = reinterpret_cast<uintptr_t>(object);
+    switch (kind) {
+        case Kind::File:
+            return CloseFile(object);
+        case Kind::Key:
+            return CloseKey(static_cast<HKEY>(object)) == ERROR_SUCCESS ? TRUE : FALSE;
+        case Kind::Find:
+            return Fail(ERROR_INVALID_HANDLE);  // FindClose closes a listing
+        case Kind::Process:
+        case Kind::Thread:
+            system.processes.erase(value);
+            break;
+        case Kind::Token:
+            system.tokens.erase(value);
+            break;
+        case Kind::Mutex: {
+            std::string name = system.mutexNames[value];
+            system.mutexNames.erase(value);
+            auto found = system.mutexes.find(name);
+            if (!name.empty() && found != system.mutexes.end() && --found->second.handles <= 0 &&
+                !found->second.foreign) {
+                system.mutexes.erase(found);
+            }
+            break;
+        }
+    }
+    ForgetHandle(object);
+    return TRUE;
+}
+
+HANDLE NewMutexHandle(const std::string& name) {
+    HANDLE handle = OpenHandle(Kind::Mutex);
+    State().mutexNames[reinterpret_cast<uintptr_t>(handle)] = name;
+    if (!name.empty()) {
+        ++State().mutexes[name].handles;
+    }
+    return handle;
+}
+
+BOOL AdjustPrivileges(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES newState, DWORD length,
+                      PTOKEN_PRIVILEGES previous, LPDWORD returnLength) {
+    System& system = State();
+    auto found = system.tokens.find(reinterpret_cast<uintptr_t>(token));
+    if (found == system.tokens.end()) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    DWORD access = found->second;
+    if ((access & TOKEN_ADJUST_PRIVILEGES) == 0 ||
+        (previous != nullptr && (access & TOKEN_QUERY) == 0)) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    if (!disableAll && newState == nullptr) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    if (previous != nullptr) {
+        if (returnLength != nullptr) {
+            *returnLength = sizeof(TOKEN_PRIVILEGES);
+        }
+        if (length < sizeof(TOKEN_PRIVILEGES)) {
+            return Fail(ERROR_INSUFFICIENT_BUFFER);
+        }
+        previous->PrivilegeCount = 1;
+        previous->Privileges[0].Luid = LUID{kShutdownLuid, 0};
+        previous->Privileges[0].Attributes = system.shutdownEnabled ? SE_PRIVILEGE_ENABLED : 0;
+    }
+    bool allKnown = true;
+    if (disableAll) {
+        system.shutdownEnabled = false;
+    } else {
+        for (DWORD i = 0; i < newState->PrivilegeCount; ++i) {
+            const LUID_AND_ATTRIBUTES& entry = newState->Privileges[i];
+            if (entry.Luid.LowPart != kShutdownLuid || entry.Luid.HighPart != 0) {
+                allKnown = false;
+                continue;
+            }
+            system.shutdownEnabled = (entry.Attributes & SE_PRIVILEGE_ENABLED) != 0;
+        }
+    }
+    SetLastError(allKnown ? 0 : ERROR_NOT_ALL_ASSIGNED);
+    return TRUE;
+}
+
+HMODULE LoadModule(const std::string& path, const Library& library, bool asData) {
+    System& system = State();
+    for (Module& module : system.modules) {
+        if (SamePath(module.path, path) && (!module.asData || asData)) {
+            ++module.references;
+            return module.handle;
+        }
+    }
+    Module module;
+    module.handle = static_cast<HMODULE>(NewValue());
+    module.path = path;
+    module.strings = library.strings;
+    module.asData = asData;
+    module.references = 1;
+    system.modules.push_back(module);
+    if (!asData) {
+        system.entryPoints.push_back(path);
+    }
+    return module.handle;
+}
+
+HMODULE LoadLibraryFor(LPCSTR name, HANDLE reserved, DWORD flags) {
+    if (name == nullptr || reserved != nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::string path = Locate(WithExtension(name, ".dll"));
+    const Library* library = path.empty() ? nullptr : LibraryAt(path);
+    if (library == nullptr) {
+        SetLastError(kErrorModNotFound);
+        return nullptr;
+    }
+    return LoadModule(path, *library, (flags & LOAD_LIBRARY_AS_DATAFILE) != 0);
+}
+
+LCID UserLocale() {
+    auto found = Languages().find(State().language);
+    return found != Languages().end() ? found->second : kUnknownLanguage;
+}
+
+std::string LocaleText(LCID locale, bool* known) {
+    const System& system = State();
+    *known = true;
+    if (locale == UserLocale() || locale == kUserDefault || locale == kSystemDefault) {
+        *known = !system.language.empty();
+        return system.language;
+    }
+    for (const auto& language : Languages()) {
+        if (language.second == locale) {
+            return language.first;
+        }
+    }
+    *known = false;
+    return std::string();
+}
+
+int LocaleInfo(LCID locale, LCTYPE type, LPSTR data, int size) {
+    if ((type & ~kLocaleFlagBits) != LOCALE_SABBREVLANGNAME) {
+        SetLastError(kErrorInvalidFlags);
+        return 0;
+    }
+    bool known = false;
+    std::string text = LocaleText(locale, &known);
+    if (!known || size < 0 || (data == nullptr && size > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    int needed = static_cast<int>(text.size()) + 1;
+    if (size == 0) {
+        return needed;
+    }
+    if (size < needed) {
+        std::memcpy(data, text.data(), static_cast<size_t>(size));  // as Wine: cut, no zero
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(data, text.c_str(), static_cast<size_t>(needed));
+    return needed;
+}
+
+}  // namespace
+
+bool IsWindows9x() {
+    return State().windows9x;
+}
+
+bool IsBusyFile(const std::string& path) {
+    const System& system = State();
+    if (SamePath(path, system.executablePath)) {
+        return true;
+    }
+    for (const Module& module : system.modules) {
+        if (!module.asData && SamePath(path, module.path)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ExecutablePath() {
+    return State().executablePath;
+}
+
+std::string SystemFolder() {
+    return State().systemFolder;
+}
+
+std::string WindowsFolder() {
+    return State().windowsFolder;
+}
+
+std::vector<std::string> SearchFolders() {
+    const System& system = State();
+    return {FolderOf(system.executablePath), CurrentFolder(), system.systemFolder,
+            system.windowsFolder};
+}
+
+void ResetSystem() {
+    System& system = State();
+    system = System();
+    system.executable = static_cast<HMODULE>(NewValue());
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+// ---- Control functions ------------------------------------------------------------
+
+void SetWindows9x(bool on) {
+    State().windows9x = on;
+}
+
+void SetWindowsFolder(const std::string& path) {
+    State().windowsFolder = path;
+}
+
+void SetSystemFolder(const std::string& path) {
+    State().systemFolder = path;
+}
+
+void SetEnvironment(const std::string& name, const std::string& value) {
+    if (value.empty()) {
+        State().environment.erase(Lower(name));
+    } else {
+        State().environment[Lower(name)] = value;
+    }
+}
+
+void SetCommandLine(const std::string& commandLine) {
+    System& system = State();
+    system.commandLineSet = true;
+    system.commandLine.assign(commandLine.begin(), commandLine.end());
+    system.commandLine.push_back('\0');
+}
+
+void SetExecutablePath(const std::string& path) {
+    State().executablePath = path;
+}
+
+HINSTANCE ExecutableModule() {
+    return State().executable;
+}
+
+void SetExecutableStrings(const std::map<UINT, std::string>& table) {
+    State().executableStrings = table;
+}
+
+void MakeLibrary(const std::string& path, const std::map<UINT, std::string>& strings) {
+    MakeFile(path);
+    for (Library& library : State().libraries) {
+        if (SameText(FullPath(library.path), FullPath(path))) {
+            library.strings = strings;
+            return;
+        }
+    }
+    State().libraries.push_back(Library{path, strings});
+}
+
+std::vector<std::string> EntryPointsRun() {
+    return State().entryPoints;
+}
+
+std::vector<std::string> LoadedModules() {
+    std::vector<std::string> paths;
+    for (const Module& module : State().modules) {
+        paths.push_back(module.path);
+    }
+    return paths;
+}
+
+void SetLanguageAbbreviation(const std::string& abbreviation) {
+    State().language = abbreviation;
+}
+
+void MakeProgram(const std::string& path, const Program& program) {
+    MakeFile(path);
+    for (ProgramFile& file : State().programs) {
+        if (SameText(FullPath(file.path), FullPath(path))) {
+            file.program = program;
+            return;
+        }
+    }
+    State().programs.push_back(ProgramFile{path, program});
+}
+
+std::vector<std::string> StartedCommandLines() {
+    return State().started;
+}
+
+void FailOpenProcessToken(DWORD error) {
+    State().failOpenToken = error;
+}
+
+void FailLookupPrivilegeValue(DWORD error) {
+    State().failLookup = error;
+}
+
+void FailAdjustTokenPrivileges(DWORD error) {
+    State().failAdjust = error;
+}
+
+std::vector<UINT> ExitWindowsRequests() {
+    return State().exitRequests;
+}
+
+void AddForeignMutex(const std::string& name) {
+    State().mutexes[name].foreign = true;
+}
+
+}  // namespace sim
+
+using namespace sim::detail;
+
+// ---- kernel32: the machine --------------------------------------------------------------
+
+DWORD WINAPI GetVersion(void) {
+    DWORD version = State().windows9x ? kVersion9x : kVersionNT;
+    Log("GetVersion()", Hex(version));
+    return version;
+}
+
+UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size) {
+    UINT length = CopyOut(State().windowsFolder, buffer, size);
+    Log(Call("GetWindowsDirectoryA", {Dec(size)}), Dec(length));
+    return length;
+}
+
+UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
+    UINT length = CopyOut(State().systemFolder, buffer, size);
+    Log(Call("GetSystemDirectoryA", {Dec(size)}), Dec(length));
+    return length;
+}
+
+DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
+    std::string call = Call("GetEnvironmentVariableA", {Text(name), Dec(size)});
+    DWORD result = 0;
+    auto found =
+        name != nullptr ? State().environment.find(Lower(name)) : State().environment.end();
+    if (name == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+    } else if (found == State().environment.end()) {
+        SetLastError(kErrorEnvvarNotFound);
+    } else {
+        result = CopyOut(found->second, buffer, size);
+    }
+    Log(call, Dec(result));
+    return result;
+}
+
+LPSTR WINAPI GetCommandLineA(void) {
+    System& system = State();
+    if (!system.commandLineSet) {
+        std::string quoted = "\"" + system.executablePath + "\"";
+        system.commandLine.assign(quoted.begin(), quoted.end());
+        system.commandLine.push_back('\0');
+    }
+    Log("GetCommandLineA()", system.commandLine.data());
+    return system.commandLine.data();
+}
+
+void WINAPI ExitProcess(UINT code) {
+    LogVoid(Call("ExitProcess", {Dec(code)}));
+    throw sim::ProcessExit{code};
+}
+
+// ---- kernel32: processes and handles -------------------------------------------------------
+
+BOOL WINAPI CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES process,
+                           LPSECURITY_ATTRIBUTES thread, BOOL inheritHandles, DWORD flags,
+                           LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA startup,
+                           LPPROCESS_INFORMATION info) {
+    std::string startupText =
+        startup != nullptr ? "{cb=" + Dec(startup->cb) + "}" : std::string("NULL");
+    Slot slot =
+        Begin(Call("CreateProcessA", {Text(application), Text(commandLine), SecurityText(process),
+                                      SecurityText(thread), Dec(inheritHandles), Hex(flags),
+                                      Pointer(environment), Text(currentDirectory), startupText}));
+    BOOL ok = CreateProcessFor(application, commandLine, startup, info);
+    End(slot, Dec(ok));
+    return ok;
+}
+
+DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+    std::string call = Call("WaitForSingleObject", {Handle(object), WaitText(milliseconds)});
+    DWORD result = WAIT_OBJECT_0;
+    Kind kind;
+    auto process = State().processes.find(reinterpret_cast<uintptr_t>(object));
+    if (process != State().processes.end()) {
+        result = WaitForProcess(*process->second, milliseconds);
+    } else if (!KindOf(object, &kind)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        result = WAIT_FAILED;
+    } else if (kind == Kind::Mutex) {
+        auto mutex = State().mutexes.find(State().mutexNames[reinterpret_cast<uintptr_t>(object)]);
+        // Another process's mutex is never released here: the wait times out
+        // (an endless one too, so that a test never hangs).
+        bool foreign = mutex != State().mutexes.end() && mutex->second.foreign;
+        result = foreign ? WAIT_TIMEOUT : WAIT_OBJECT_0;
+    }
+    Log(call, Dec(result));
+    return result;
+}
+
+BOOL WINAPI CloseHandle(HANDLE object) {
+    std::string call = Call("CloseHandle", {Handle(object)});
+    Kind kind;
+    BOOL ok = TRUE;
+    if (object == kCurrentProcess) {
+        ok = TRUE;  // the pseudo handle: nothing to close
+    } else if (!KindOf(object, &kind)) {
+        ok = Fail(ERROR_INVALID_HANDLE);
+    } else {
+        ok = CloseKnownHandle(object, kind);
+    }
+    Log(call, Dec(ok));
+    return ok;
+}
+
+HANDLE WINAPI GetCurrentProcess(void) {
+    Log("GetCurrentProcess()", Handle(kCurrentProcess));
+    return kCurrentProcess;
+}
+
+// ---- kernel32: mutexes -----------------------------------------------------------------
+
+HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR name) {
+    std::string call =
+        Call("CreateMutexA", {SecurityText(security), Dec(initialOwner), Text(name)});
+    std::string key = name != nullptr ? name : "";
+    bool exists = !key.empty() && State().mutexes.count(key) > 0;
+    HANDLE handle = NewMutexHandle(key);
+    SetLastError(exists ? ERROR_ALREADY_EXISTS : 0);
+    Log(call, Handle(handle));
+    return handle;
+}
+
+HANDLE WINAPI OpenMutexA(DWORD access, BOOL inherit, LPCSTR name) {
+    std::string call = Call("OpenMutexA", {Hex(access), Dec(inherit), Text(name)});
+    HANDLE handle = nullptr;
+    if (name == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+    } else if (State().mutexes.count(name) == 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+    } else {
+        handle = NewMutexHandle(name);
+    }
+    Log(call, Handle(handle));
+    return handle;
+}
+
+// ---- kernel32: locale and modules ---------------------------------------------------------
+
+LCID WINAPI GetUserDefaultLCID(void) {
+    LCID locale = UserLocale();
+    Log("GetUserDefaultLCID()", Hex(locale));
+    return locale;
+}
+
+int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size) {
+    std::string call =
+        Call("GetLocaleInfoA", {Hex(locale), Hex(static_cast<DWORD>(type)), Dec(size)});
+    int result = LocaleInfo(locale, type, data, size);
+    Log(call, Dec(result));
+    return result;
+}
+
+UINT WINAPI SetErrorMode(UINT mode) {
+    UINT previous = State().errorMode;
+    State().errorMode = mode;
+    Log(Call("SetErrorMode", {Hex(mode)}), Hex(previous));
+    return previous;
+}
+
+HMODULE WINAPI LoadLibraryExA(LPCSTR name, HANDLE reserved, DWORD flags) {
+    std::string call = Call("LoadLibraryExA", {Text(name), Handle(reserved), Hex(flags)});
+    HMODULE module = LoadLibraryFor(name, reserved, flags);
+    Log(call, Handle(module));
+    return module;
+}
+
+BOOL WINAPI FreeLibrary(HMODULE module) {
+    std::string call = Call("FreeLibrary", {Handle(module)});
+    System& system = State();
+    BOOL ok = TRUE;
+    Module* loaded = ModuleOf(module);
+    if (module == system.executable) {
+        ok = TRUE;
+    } else if (loaded == nullptr) {
+        ok = Fail(kErrorModNotFound);
+    } else if (--loaded->references == 0) {
+        for (auto it = system.modules.begin(); it != system.modules.end(); ++it) {
+            if (it->handle == module) {
+                system.modules.erase(it);
+                break;
+            }
+        }
+    }
+    Log(call, Dec(ok));
+    return ok;
+}
+
+// As Wine: the copy is cut to the room and then not terminated; the result is
+// the room, with ERROR_INSUFFICIENT_BUFFER.
+DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+    std::string call = Call("GetModuleFileNameA", {Handle(module), Dec(size)});
+    bool known = false;
+    std::string path = PathOf(module, &known);
+    DWORD length = 0;
+    if (!known) {
+        SetLastError(kErrorModNotFound);
+    } else {
+        length = std::min<DWORD>(size, static_cast<DWORD>(path.size()));
+        if (length > 0) {
+            std::memcpy(buffer, path.data(), length);
+        }
+        if (length < size) {
+            buffer[length] = '\0';
+            SetLastError(0);
+        } else {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        }
+    }
+    Log(call, Dec(length));
+    return length;
+}
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
+    std::string call = Call("GetModuleHandleA", {Text(name)});
+    System& system = State();
+    HMODULE module = nullptr;
+    if (name == nullptr) {
+        module = system.executable;
+    } else {
+        std::string wanted = LeafOf(WithExtension(name, ".dll"));
+        if (SameText(wanted, LeafOf(system.executablePath))) {
+            module = system.executable;
+        }
+        for (const Module& loaded : system.modules) {
+            if (module == nullptr && !loaded.asData && SameText(wanted, LeafOf(loaded.path))) {
+                module = loaded.handle;
+            }
+        }
+        if (module == nullptr) {
+            SetLastError(kErrorModNotFound);
+        }
+    }
+    Log(call, Handle(module));
+    return module;
+}
+
+// ---- advapi32: the token ---------------------------------------------------------------------
+
+BOOL WINAPI OpenProcessToken(HANDLE process, DWORD access, PHANDLE token) {
+    std::string call = Call("OpenProcessToken", {Handle(process), Hex(access)});
+    DWORD injected = TakeFailure(&State().failOpenToken);
+    BOOL ok = FALSE;
+    if (injected != 0) {
+        Fail(injected);
+    } else if (process != kCurrentProcess && !IsOpen(process, Kind::Process)) {
+        Fail(ERROR_INVALID_HANDLE);
+    } else if (token == nullptr) {
+        Fail(kErrorNoAccess);
+    } else {
+        *token = OpenHandle(Kind::Token);
+        State().tokens[reinterpret_cast<uintptr_t>(*token)] = access;
+        ok = TRUE;
+    }
+    Log(call, Dec(ok));
+    return ok;
+}
+
+BOOL WINAPI LookupPrivilegeValueA(LPCSTR system, LPCSTR name, PLUID luid) {
+    std::string call = Call("LookupPrivilegeValueA", {Text(system), Text(name)});
+    DWORD injected = TakeFailure(&State().failLookup);
+    BOOL ok = FALSE;
+    if (injected != 0) {
+        Fail(injected);
+    } else if (name == nullptr || luid == nullptr) {
+        Fail(ERROR_INVALID_PARAMETER);
+    } else if (!SameText(name, SE_SHUTDOWN_NAME)) {
+        Fail(ERROR_NO_SUCH_PRIVILEGE);
+    } else {
+        *luid = LUID{kShutdownLuid, 0};
+        ok = TRUE;
+    }
+    Log(call, Dec(ok));
+    return ok;
+}
+
+BOOL WINAPI AdjustTokenPrivileges(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES newState,
+                                  DWORD length, PTOKEN_PRIVILEGES previous, LPDWORD returnLength) {
+    std::string call = Call("AdjustTokenPrivileges", {Handle(token), Dec(disableAll),
+                                                      PrivilegesText(newState), Dec(length)});
+    DWORD injected = TakeFailure(&State().failAdjust);
+    BOOL ok = FALSE;
+    if (injected == ERROR_NOT_ALL_ASSIGNED) {
+        SetLastError(injected);  // Windows reports success with this error
+        ok = TRUE;
+    } else if (injected != 0) {
+        Fail(injected);
+    } else {
+        ok = AdjustPrivileges(token, disableAll, newState, length, previous, returnLength);
+    }
+    Log(call, Dec(ok));
+    return ok;
+}
+
+// ---- user32: restart and strings --------------------------------------------------------------
+
+BOOL WINAPI ExitWindowsEx(UINT flags, DWORD reason) {
+    State().exitRequests.push_back(flags);
+    Log(Call("ExitWindowsEx", {Hex(flags), Hex(reason)}), "1");
+    return TRUE;
+}
+
+// As Wine: a room of 0 gives -1; otherwise at most room - 1 characters and
+// always the zero; 0 when the id is absent.
+int WINAPI LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int room) {
+    std::string call = Call("LoadStringA", {Handle(module), Dec(id), Dec(room)});
+    int result = 0;
+    const std::map<UINT, std::string>* strings = StringsOf(module);
+    const std::string* text = nullptr;
+    if (strings != nullptr && strings->count(id) > 0) {
+        text = &strings->at(id);
+    }
+    if (room <= 0) {
+        result = -1;
+    } else if (buffer != nullptr) {
+        if (text == nullptr) {
+            SetLastError(strings != nullptr ? kErrorResourceNameNotFound : kErrorModNotFound);
+        }
+        result = text != nullptr ? std::min(room - 1, static_cast<int>(text->size())) : 0;
+        if (result > 0) {
+            std::memcpy(buffer, text->data(), static_cast<size_t>(result));
+        }
+        buffer[result] = '\0';
+    }
+    Log(call, Dec(result));
+    return result;
+}
