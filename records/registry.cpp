@@ -72,8 +72,9 @@ static BOOL IsWindows9x() {
 
 static LONG ReadShellFolder(const char* name9x, const char* nameNT, char* folder, DWORD size) {
     folder[0] = '\0';
-    HKEY root = IsWindows9x() ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-    const char* name = IsWindows9x() ? name9x : nameNT;
+    BOOL windows9x = IsWindows9x();
+    HKEY root = windows9x ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    const char* name = windows9x ? name9x : nameNT;
     HKEY key;
     LONG status = RegOpenKeyExA(root, kShellFoldersKey, 0, KEY_QUERY_VALUE, &key);
     if (status != ERROR_SUCCESS) {
