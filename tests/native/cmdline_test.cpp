@@ -83,12 +83,12 @@ struct SwitchCase {
 
 TEST(HasSwitchTest, PlainCaseSensitiveSubstringSearch) {
     const SwitchCase cases[] = {
-        {"/S /C", true, true},      {"-S -C", true, true},     {"/C", false, true},
-        {"-Copy", false, true},     {"/Silent", true, false},  {"-Setup", true, false},
-        {"/c", false, false},       {"-c", false, false},      {"/s", false, false},
-        {"-s", false, false},       {"x/Sy-Cz", true, true},   {"/SC", true, false},
-        {"", false, false},         {"/ S", false, false},     {"S/ C-", false, false},
-        {"--C", false, true},       {"//S", true, false},      {"\\S \\C", false, false},
+        {"/S /C", true, true},  {"-S -C", true, true},    {"/C", false, true},
+        {"-Copy", false, true}, {"/Silent", true, false}, {"-Setup", true, false},
+        {"/c", false, false},   {"-c", false, false},     {"/s", false, false},
+        {"-s", false, false},   {"x/Sy-Cz", true, true},  {"/SC", true, false},
+        {"", false, false},     {"/ S", false, false},    {"S/ C-", false, false},
+        {"--C", false, true},   {"//S", true, false},     {"\\S \\C", false, false},
     };
     for (const SwitchCase& c : cases) {
         EXPECT_EQ(c.silent, HasSwitch(c.arguments, "/S", "-S") != FALSE) << c.arguments;

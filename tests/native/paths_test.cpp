@@ -41,8 +41,7 @@ TEST_F(PathsTest, JoinFolderFileInsertsOneSeparatorAndRefusesWhatDoesNotFit) {
         {"final backslash", "C:\\WK\\", "WKHOOK.DLL", true, "C:\\WK\\WKHOOK.DLL"},
         {"drive without backslash", "D:", "WKHOOK.DLL", true, "D:\\WKHOOK.DLL"},
         {"empty folder", "", "WKHOOK.DLL", true, "\\WKHOOK.DLL"},
-        {"248 characters: 259 in all", folder248, "WKHOOK.DLL", true,
-         folder248 + "\\WKHOOK.DLL"},
+        {"248 characters: 259 in all", folder248, "WKHOOK.DLL", true, folder248 + "\\WKHOOK.DLL"},
         {"249 characters: 260 in all", folder249, "WKHOOK.DLL", false, ""},
         {"248 with its own backslash: 259", folder248 + "\\", "WKHOOK.DLL", true,
          folder248 + "\\WKHOOK.DLL"},
@@ -104,11 +103,11 @@ TEST_F(PathsTest, IsAbsolutePathAcceptsDrivePathsAndUncShares) {
         const char* path;
         bool absolute;
     } cases[] = {
-        {"C:\\WK", true},          {"z:\\", true},        {"\\\\server\\share", true},
-        {"C:", false},         {"C:WK", false},
-        {"WK", false},             {"..\\WK", false},     {"\\WK", false},
-        {"", false},               {"\\\\", false},       {"\\\\\\share", false},
-        {"\\\\?\\C:\\WK", false},  {"\\\\.\\C:", false},  {"1:\\WK", false},
+        {"C:\\WK", true},     {"z:\\", true},         {"\\\\server\\share", true},
+        {"C:", false},        {"C:WK", false},        {"WK", false},
+        {"..\\WK", false},    {"\\WK", false},        {"", false},
+        {"\\\\", false},      {"\\\\\\share", false}, {"\\\\?\\C:\\WK", false},
+        {"\\\\.\\C:", false}, {"1:\\WK", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.absolute, IsAbsolutePath(c.path) != FALSE) << c.path;

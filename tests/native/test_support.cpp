@@ -176,3 +176,48 @@ bool BystandersIntact() {
     }
     return intact;
 }
+
+// ---- Long paths and call arguments (folder, cleanup and protection tests) --
+
+std::string PathOfLength(const std::string& base, size_t length) {
+    std::string path = base;
+    while (path.size() < length) {
+        if (path.back() != '\\' && length - path.size() >= 2) {
+            path += '\\';
+        }
+        size_t room = length - path.size();
+        path += std::string(room < 64 ? room : 64, 'd');
+    }
+    return path;
+}
+
+std::vector<std::string> FirstArguments(const std::string& name) {
+    std::vector<std::string> arguments;
+    for (const std::string& line : sim::JournalOf(name)) {
+        size_t open = line.find('(');
+        size_t end = line.find(", ", open);
+        size_t close = line.rfind(") = ");
+        if (close == std::string::npos) {
+            close = line.rfind(')');
+        }
+        if (end == std::string::npos || end > close) {
+            end = close;
+        }
+        arguments.push_back(line.substr(open + 1, end - open - 1));
+    }
+    return arguments;
+}
+
+static LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND MakeTestWindow() {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = TestWindowProc;
+    windowClass.hInstance = sim::ExecutableModule();
+    windowClass.lpszClassName = "WKTestOwner";
+    RegisterClassA(&windowClass);  // already registered since Reset: fine
+    return CreateWindowExA(0, "WKTestOwner", "Test owner", 0, 0, 0, 10, 10, NULL, NULL,
+                           sim::ExecutableModule(), NULL);
+}

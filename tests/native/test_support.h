@@ -74,3 +74,19 @@ void PlantInstalledProduct(const std::string& installFolder, const std::string& 
 void PlantBystanders();
 // TRUE when every bystander of PlantBystanders is still in place.
 bool BystandersIntact();
+
+// ---- Long paths and call arguments (folder, cleanup and protection tests) --
+
+// A Windows path of exactly `length` characters: `base`, then folders of 'd'
+// characters separated by backslashes ("C:\dddd...\dddd"), with no final
+// backslash; no folder name longer than 65 characters.
+std::string PathOfLength(const std::string& base, size_t length);
+
+// The first argument of every journal entry of the calls named `name`, in
+// order: "FindFirstFileA(C:\WK\*.*, {...}) = h1" gives "C:\WK\*.*".
+std::vector<std::string> FirstArguments(const std::string& name);
+
+// A plain, hidden top-level window of this program (class "WKTestOwner"), to
+// own dialogs and message boxes where the main window is not made: the
+// simulated MessageBoxA and DialogBoxParamA refuse an owner that is no window.
+HWND MakeTestWindow();

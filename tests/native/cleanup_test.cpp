@@ -1,0 +1,328 @@
+// Cleanup mode, started as the RunOnce value starts it after the restart:
+// WinMain with "/C". What it deletes, in which order, what it leaves, and that
+// it changes nothing at all when no program folder is recorded.
+#include <string>
+#include <vector>
+
+#include "app/winmain.h"
+#include "tests/native/test_support.h"
+
+namespace {
+
+using Paths = std::vector<std::string>;
+
+const char kProgramFolder[] = "C:\\Program Files\\Kestrova\\Waypoint Keeper";
+
+class CleanupTest : public MachineTest {
+   protected:
+    // Runs WKUNINSTALL.EXE /C and checks the exit code.
+    void RunCleanup() {
+        std::string arguments = "/C";
+        EXPECT_EQ(0, WinMain(sim::ExecutableModule(), NULL, &arguments[0], 0));
+    }
+    void ExpectSettingsRemoved() {
+        EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
+        EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder"));
+        EXPECT_FALSE(
+            sim::RegHasKey(HKEY_LOCAL_MACHINE, std::string(kVendorKey) + "\\WaypointKeeper"));
+    }
+};
+
+int JournalIndex(const std::string& head) {
+    const std::vector<std::string>& journal = sim::Journal();
+    for (size_t i = 0; i < journal.size(); ++i) {
+        if (journal[i].compare(0, head.size(), head) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+TEST_F(CleanupTest, RemovesTheHookLibraryTheFolderChainTheSettingsAndTheInformationFile) {
+    RecordProduct(kProgramFolder, "C:\\WK Data");
+    sim::MakeFile(std::string(kProgramFolder) + "\\WKHOOK.DLL", "hook");
+    sim::MakeFile("C:\\Program Files\\Other\\OTHER.EXE", "other");
+    sim::MakeFile("C:\\WKINFO.TXT", "info");
+    sim::ClearJournal();
+    RunCleanup();
+
+    EXPECT_FALSE(sim::Exists(kProgramFolder));
+    EXPECT_FALSE(sim::Exists("C:\\Program Files\\Kestrova"));
+    EXPECT_TRUE(sim::Exists("C:\\Program Files\\Other\\OTHER.EXE"));
+    EXPECT_FALSE(sim::Exists("C:\\WKINFO.TXT"));
+    ExpectSettingsRemoved();
+    EXPECT_TRUE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kSettingsKey));
+    EXPECT_TRUE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey));  // not cleanup's to remove
+    EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunKey, "WaypointKeeper"));
+    EXPECT_EQ((Paths{std::string(kProgramFolder) + "\\WKHOOK.DLL", "C:\\WKINFO.TXT"}),
+              FirstArguments("DeleteFileA"));
+    EXPECT_EQ((Paths{kProgramFolder, "C:\\Program Files\\Kestrova"}),
+              FirstArguments("RemoveDirectoryA"));
+
+    // The order: the folder is read first, the settings go only after the
+    // folder was pruned, the information file last.
+    int read = JournalIndex("RegOpenKeyExA(HKLM, " + std::string(kSettingsKey) + ", 0, 0x1)");
+    int hook = JournalIndex("DeleteFileA(" + std::string(kProgramFolder) + "\\WKHOOK.DLL)");
+    int pruned = JournalIndex("RemoveDirectoryA(C:\\Program Files\\Kestrova)");
+    int settings = JournalIndex("RegOpenKeyExA(HKLM, " + std::string(kSettingsKey) + ", 0, 0x2)");
+    int info = JournalIndex("DeleteFileA(C:\\WKINFO.TXT)");
+    ASSERT_GE(read, 0);
+    EXPECT_LT(read, hook);
+    EXPECT_LT(hook, pruned);
+    EXPECT_LT(pruned, settings);
+    EXPECT_LT(settings, info);
+
+    // No window, message box or language module.
+    EXPECT_TRUE(sim::JournalOf("CreateWindowExA").empty());
+    EXPECT_TRUE(sim::JournalOf("RegisterClassA").empty());
+    EXPECT_TRUE(sim::JournalOf("LoadLibraryExA").empty());
+    EXPECT_TRUE(sim::MessageBoxes().empty());
+    EXPECT_FALSE(sim::LastDialog().opened);
+    EXPECT_TRUE(sim::PendingDeletes().empty());
+    EXPECT_EQ(0, sim::OpenHandleCount());
+}
+
+struct CleanupCase {
+    const char* label;
+    std::string installFolder;
+    std::string windowsFolder;
+    Paths files;        // planted before the run
+    Paths deleted;      // DeleteFileA arguments, in order
+    Paths removed;      // RemoveDirectoryA arguments, in order
+    Paths staying;      // still there afterwards
+    std::string inUse;  // a file that DeleteFileA refuses
+};
+
+class CleanupCaseTest : public CleanupTest, public ::testing::WithParamInterface<CleanupCase> {};
+
+TEST_P(CleanupCaseTest, DeletesAndKeeps) {
+    const CleanupCase& c = GetParam();
+    RecordProduct(c.installFolder, "C:\\WK Data");
+    RecordShellFolders();
+    sim::SetCurrentFolder("C:\\");
+    if (!c.windowsFolder.empty()) {
+        sim::SetWindowsFolder(c.windowsFolder);
+        sim::SetSystemFolder(c.windowsFolder + "\\SYSTEM32");
+        sim::MakeFolder(c.windowsFolder + "\\SYSTEM32");
+    }
+    for (const std::string& file : c.files) {
+        sim::MakeFile(file, "x");
+    }
+    if (!c.inUse.empty()) {
+        sim::SetInUse(c.inUse);
+    }
+    sim::ClearJournal();
+    RunCleanup();
+    EXPECT_EQ(c.deleted, FirstArguments("DeleteFileA"));
+    EXPECT_EQ(c.removed, FirstArguments("RemoveDirectoryA"));
+    for (const std::string& path : c.deleted) {
+        EXPECT_EQ(path == c.inUse, sim::Exists(path)) << path;
+    }
+    for (const std::string& path : c.removed) {
+        EXPECT_FALSE(sim::Exists(path)) << path;
+    }
+    for (const std::string& path : c.staying) {
+        EXPECT_TRUE(sim::Exists(path)) << path;
+    }
+    ExpectSettingsRemoved();
+    EXPECT_TRUE(sim::PendingDeletes().empty());  // nothing is scheduled after the restart
+    EXPECT_EQ(0, sim::OpenHandleCount());
+}
+
+const std::string kPrograms = kCommonPrograms;
+
+const CleanupCase kCleanupCases[] = {
+    {"ProgramFolderInTheRoot",
+     "C:\\WK",
+     "",
+     {"C:\\WK\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
+     {"C:\\WK\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
+     {"C:\\WK"},
+     {"C:\\WINDOWS"},
+     ""},
+    {"FinalBackslashIsNotDoubled",
+     "C:\\WK\\",
+     "",
+     {"C:\\WK\\WKHOOK.DLL"},
+     {"C:\\WK\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
+     {"C:\\WK"},
+     {},
+     ""},
+    {"FolderStillHoldingFilesStays",
+     "C:\\WK",
+     "",
+     {"C:\\WK\\WKHOOK.DLL", "C:\\WK\\README.TXT"},
+     {"C:\\WK\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
+     {},
+     {"C:\\WK\\README.TXT"},
+     ""},
+    {"HookLibraryStillInUse",
+     "C:\\WK",
+     "",
+     {"C:\\WK\\WKHOOK.DLL"},
+     {"C:\\WK\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
+     {},
+     {"C:\\WK\\WKHOOK.DLL"},
+     "C:\\WK\\WKHOOK.DLL"},
+    {"DriveRootProgramFolder",
+     "D:\\",
+     "",
+     {"D:\\WKHOOK.DLL", "D:\\OTHER.TXT"},
+     {"D:\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
+     {},
+     {"D:\\OTHER.TXT"},
+     ""},
+    {"DriveRootAloneOnItsDrive",
+     "D:\\",
+     "",
+     {"D:\\WKHOOK.DLL"},
+     {"D:\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
+     {},
+     {"D:\\"},
+     ""},
+    {"SystemDriveRoot",
+     "C:\\",
+     "",
+     {"C:\\WKHOOK.DLL"},
+     {"C:\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
+     {},
+     {"C:\\WINDOWS"},
+     ""},
+    {"WindowsFolderWinnt",
+     "C:\\WK",
+     "C:\\WINNT",
+     {"C:\\WKINFO.TXT", "C:\\WINNT\\WKINFO.TXT"},
+     {"C:\\WK\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
+     {},
+     {"C:\\WINNT\\WKINFO.TXT"},
+     ""},
+    {"WindowsOnAnotherDrive",
+     "C:\\WK",
+     "D:\\WINDOWS",
+     {"C:\\WKINFO.TXT", "D:\\WKINFO.TXT"},
+     {"C:\\WK\\WKHOOK.DLL", "D:\\WKINFO.TXT"},
+     {},
+     {"C:\\WKINFO.TXT"},
+     ""},
+    {"ProtectedDesktop",
+     kCommonDesktop,
+     "",
+     {std::string(kCommonDesktop) + "\\WKHOOK.DLL"},
+     {std::string(kCommonDesktop) + "\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
+     {},
+     {kCommonDesktop},
+     ""},
+    {"ProtectedWindowsFolder",
+     "C:\\WINDOWS",
+     "",
+     {"C:\\WINDOWS\\WKHOOK.DLL"},
+     {"C:\\WINDOWS\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
+     {},
+     {"C:\\WINDOWS"},
+     ""},
+    {"RelativeFolderDeletesNoHookLibrary",
+     "WK",
+     "",
+     {"C:\\WK\\WKHOOK.DLL"},
+     {"C:\\WKINFO.TXT"},
+     {},
+     {"C:\\WK\\WKHOOK.DLL"},
+     ""},
+    {"ClimbStopsAtAnEmptyProgramsFolder",
+     kPrograms + "\\Waypoint Keeper",
+     "",
+     {kPrograms + "\\Waypoint Keeper\\WKHOOK.DLL"},
+     {kPrograms + "\\Waypoint Keeper\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
+     {kPrograms + "\\Waypoint Keeper"},
+     {kPrograms},
+     ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, CleanupCaseTest, ::testing::ValuesIn(kCleanupCases),
+                         [](const ::testing::TestParamInfo<CleanupCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// Without a usable recorded program folder, cleanup mode changes nothing at
+// all: not even the information file goes, and the registry stays as it was.
+TEST_F(CleanupTest, NoRecordedProgramFolderChangesNothing) {
+    const std::string z(1, '\0');
+    const struct {
+        const char* label;
+        bool settingsKey;
+        bool value;
+        std::string bytes;
+    } cases[] = {
+        {"no settings key", false, false, ""},
+        {"no InstallFolder value", true, false, ""},
+        {"empty InstallFolder", true, true, z},
+        {"InstallFolder of 260 characters", true, true, PathOfLength("C:\\WK", 260) + z},
+        {"InstallFolder far too long", true, true, PathOfLength("C:\\WK", 600) + z},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        sim::Reset();
+        if (c.settingsKey) {
+            sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder", "C:\\WK Data");
+            sim::RegCreateKey(HKEY_LOCAL_MACHINE, std::string(kVendorKey) + "\\WaypointKeeper");
+        }
+        if (c.value) {
+            sim::RegSetBytes(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder", c.bytes, REG_SZ);
+        }
+        sim::MakeFile("C:\\WK\\WKHOOK.DLL");
+        sim::MakeFile("C:\\WKINFO.TXT");
+        const std::string registry = sim::RegDump();
+        const std::string tree = sim::TreeDump();
+        RunCleanup();
+        EXPECT_EQ(registry, sim::RegDump());
+        EXPECT_EQ(tree, sim::TreeDump());
+        EXPECT_TRUE(sim::JournalOf("DeleteFileA").empty());
+        EXPECT_TRUE(sim::JournalOf("RemoveDirectoryA").empty());
+        EXPECT_EQ(0, sim::OpenHandleCount());
+    }
+}
+
+// A finished cleanup removed "InstallFolder", so a second run stops at once.
+TEST_F(CleanupTest, SecondRunChangesNothing) {
+    RecordProduct("C:\\WK", "C:\\WK Data");
+    sim::MakeFile("C:\\WK\\WKHOOK.DLL");
+    RunCleanup();
+    sim::MakeFile("C:\\WKINFO.TXT");  // as if written again
+    const std::string registry = sim::RegDump();
+    const std::string tree = sim::TreeDump();
+    sim::ClearJournal();
+    RunCleanup();
+    EXPECT_EQ(registry, sim::RegDump());
+    EXPECT_EQ(tree, sim::TreeDump());
+}
+
+// Program folders of 245 to 259 characters: the hook library goes only when
+// its path fits in the one path buffer (up to 248 characters of folder); no
+// path longer than a buffer is ever handed over, and the rest goes on.
+TEST_F(CleanupTest, LongProgramFoldersNeverOverrunThePathBuffer) {
+    for (size_t length = 245; length < MAX_PATH; ++length) {
+        SCOPED_TRACE(length);
+        sim::Reset();
+        const std::string folder = PathOfLength("C:\\WK", length);
+        RecordProduct(folder, "C:\\WK Data");
+        sim::MakeFile(folder + "\\WKHOOK.DLL");
+        sim::MakeFile("C:\\WKINFO.TXT");
+        sim::ClearJournal();
+        RunCleanup();
+        const bool hookFits = length + 11 < MAX_PATH;
+        EXPECT_EQ(!hookFits, sim::Exists(folder + "\\WKHOOK.DLL"));
+        EXPECT_EQ(!hookFits, sim::Exists(folder));
+        EXPECT_EQ(!hookFits, sim::Exists("C:\\WK"));
+        EXPECT_EQ(hookFits ? 2u : 1u, sim::JournalOf("DeleteFileA").size());
+        for (const char* call : {"DeleteFileA", "FindFirstFileA", "RemoveDirectoryA"}) {
+            for (const std::string& path : FirstArguments(call)) {
+                EXPECT_LT(path.size(), static_cast<size_t>(MAX_PATH)) << call;
+            }
+        }
+        EXPECT_FALSE(sim::Exists("C:\\WKINFO.TXT"));
+        ExpectSettingsRemoved();
+        EXPECT_EQ(0, sim::OpenHandleCount());
+    }
+}
+
+}  // namespace
