@@ -1,0 +1,301 @@
+// Starting external programs and waiting for them: the command line, the
+// process flags, the wait, the cursor, the handles, and the registration
+// tool's warning.
+#include <string>
+#include <vector>
+
+#include "actions/external.h"
+#include "tests/native/test_support.h"
+
+namespace {
+
+const char kScheduler[] = "C:\\Program Files\\Kestrova\\Waypoint Keeper\\WKSCHED.EXE";
+const char kHook[] = "C:\\Program Files\\Kestrova\\Waypoint Keeper\\WKHOOK.DLL";
+
+class ExternalTest : public MachineTest {
+   protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        sim::SetExecutableStrings(ExecutableStringTable());
+        AppState.LanguageModule = AppState.Instance;
+        AppState.MainWindow = MakeTestWindow();
+        arrow_ = LoadCursorA(NULL, IDC_ARROW);
+        SetCursor(arrow_);
+        sim::ClearJournal();
+    }
+
+    // A program whose run records the cursor that was current meanwhile.
+    void MakeWatchedProgram(const std::string& path, int waitTimeouts, bool waitFails = false) {
+        sim::Program program;
+        program.waitTimeouts = waitTimeouts;
+        program.waitFails = waitFails;
+        program.onRun = [this](const std::string&) { cursorWhileRunning_ = sim::CurrentCursor(); };
+        sim::MakeProgram(path, program);
+    }
+
+    static std::string Quoted(const std::string& path) {
+        return "\"" + path + "\"";
+    }
+
+    HCURSOR arrow_ = NULL;
+    HCURSOR cursorWhileRunning_ = NULL;
+};
+
+std::vector<std::string> Results(const std::vector<std::string>& entries) {
+    std::vector<std::string> results;
+    for (const std::string& entry : entries) {
+        results.push_back(entry.substr(entry.rfind(" = ") + 3));
+    }
+    return results;
+}
+
+// ---- RunAndWait ----------------------------------------------------------------
+
+TEST_F(ExternalTest, StartsTheQuotedProgramWithTheFlagsOfTheSystemAndWaitsForIt) {
+    MakeWatchedProgram(kScheduler, 3);
+
+    EXPECT_EQ(RunAndWait(kScheduler, "/KILL"), TRUE);
+
+    const std::string commandLine = Quoted(kScheduler) + " /KILL";
+    EXPECT_EQ(sim::StartedCommandLines(), std::vector<std::string>{commandLine});
+    // No application name, no security attributes, handles inherited, normal
+    // priority alone, the environment and folder inherited, cb the size.
+    EXPECT_EQ(sim::JournalOf("CreateProcessA"),
+              std::vector<std::string>{"CreateProcessA(NULL, " + commandLine +
+                                       ", NULL, NULL, 1, 0x20, NULL, NULL, {cb=" +
+                                       std::to_string(sizeof(STARTUPINFOA)) + "}) = 1"});
+    std::vector<std::string> waits = sim::JournalOf("WaitForSingleObject");
+    EXPECT_EQ(Results(waits), (std::vector<std::string>{"258", "258", "258", "0"}));
+    ASSERT_FALSE(waits.empty());
+    std::string process = waits[0].substr(20, waits[0].find(',') - 20);
+    for (const std::string& wait : waits) {
+        EXPECT_EQ(wait.rfind("WaitForSingleObject(" + process + ", 200) = ", 0), 0u) << wait;
+    }
+    std::vector<std::string> closes = sim::JournalOf("CloseHandle");
+    ASSERT_EQ(closes.size(), 2u);
+    EXPECT_EQ(closes[0], "CloseHandle(" + process + ") = 1");
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
+    EXPECT_EQ(cursorWhileRunning_, sim::WaitCursor());
+    EXPECT_EQ(sim::CurrentCursor(), arrow_);
+}
+
+struct WaitCase {
+    const char* name;
+    int timeouts;
+    bool fails;
+    std::vector<std::string> results;  // of the waits, in order
+};
+
+// Any answer but WAIT_TIMEOUT ends the wait, a failed one included.
+TEST_F(ExternalTest, TheWaitGoesOnInStepsOf200MsWhileItTimesOut) {
+    const WaitCase cases[] = {
+        {"ends at once", 0, false, {"0"}},
+        {"runs a while", 6, false, {"258", "258", "258", "258", "258", "258", "0"}},
+        {"wait fails", 0, true, {"4294967295"}},
+    };
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::ClearJournal();
+        MakeWatchedProgram(kScheduler, c.timeouts, c.fails);
+        cursorWhileRunning_ = NULL;
+
+        EXPECT_EQ(RunAndWait(kScheduler, "/KILL"), TRUE);
+
+        EXPECT_EQ(Results(sim::JournalOf("WaitForSingleObject")), c.results);
+        for (const std::string& wait : sim::JournalOf("WaitForSingleObject")) {
+            EXPECT_NE(wait.find(", 200) = "), std::string::npos) << wait;
+        }
+        EXPECT_EQ(sim::JournalOf("CloseHandle").size(), 2u);
+        EXPECT_EQ(sim::OpenHandleCount(), 0);
+        EXPECT_EQ(cursorWhileRunning_, sim::WaitCursor());
+        EXPECT_EQ(sim::CurrentCursor(), arrow_);
+    }
+}
+
+TEST_F(ExternalTest, AProgramThatCannotStartGivesZeroAndTheCursorBack) {
+    for (HCURSOR before : {arrow_, static_cast<HCURSOR>(NULL)}) {
+        SCOPED_TRACE(before == NULL ? "no cursor before" : "arrow before");
+        SetCursor(before);
+        sim::ClearJournal();
+
+        EXPECT_EQ(RunAndWait("C:\\Nowhere\\MISSING.EXE", "/KILL"), FALSE);
+
+        EXPECT_EQ(sim::JournalOf("CreateProcessA").size(), 1u);
+        EXPECT_TRUE(sim::StartedCommandLines().empty());
+        EXPECT_TRUE(sim::JournalOf("WaitForSingleObject").empty());
+        EXPECT_TRUE(sim::JournalOf("CloseHandle").empty());
+        EXPECT_EQ(sim::CurrentCursor(), before);
+        EXPECT_EQ(sim::OpenHandleCount(), 0);
+        EXPECT_TRUE(sim::MessageBoxes().empty());
+    }
+}
+
+TEST_F(ExternalTest, TheArgumentTextIsPassedOnUnchanged) {
+    const std::string program = "C:\\Program Files\\Tool Box\\RUN ME.EXE";
+    MakeWatchedProgram(program, 0);
+    const std::string arguments = "-x \"C:\\a b\\c.dll\"  /q  %s %%";
+
+    EXPECT_EQ(RunAndWait(program.c_str(), arguments.c_str()), TRUE);
+
+    EXPECT_EQ(sim::StartedCommandLines(),
+              std::vector<std::string>{Quoted(program) + " " + arguments});
+}
+
+// The command line holds 520 characters with the zero: a double quote, the
+// program, a double quote, a blank, the arguments.
+TEST_F(ExternalTest, ACommandLineThatWouldNotFitIsNotStarted) {
+    const std::string program = "C:\\" + std::string(250, 'p') + "\\P.EXE";
+    ASSERT_EQ(program.size(), 259u);
+    MakeWatchedProgram(program, 1);
+    for (size_t argumentLength : {257u, 258u, 400u}) {
+        SCOPED_TRACE(argumentLength);
+        sim::ClearJournal();
+        const std::string arguments(argumentLength, 'a');
+        bool fits = 3 + program.size() + argumentLength <= 519;
+
+        EXPECT_EQ(RunAndWait(program.c_str(), arguments.c_str()), fits ? TRUE : FALSE);
+
+        EXPECT_EQ(sim::JournalOf("CreateProcessA").size(), fits ? 1u : 0u);
+        if (fits) {
+            ASSERT_FALSE(sim::StartedCommandLines().empty());
+            EXPECT_EQ(sim::StartedCommandLines().back(), Quoted(program) + " " + arguments);
+        }
+        EXPECT_EQ(sim::CurrentCursor(), arrow_);
+        EXPECT_EQ(sim::OpenHandleCount(), 0);
+    }
+    EXPECT_EQ(sim::StartedCommandLines().size(), 1u);
+}
+
+TEST(BuildCommandLine, RefusesWhatWouldNotFitAndEmptiesTheOutput) {
+    char out[16];
+    EXPECT_TRUE(BuildCommandLine(out, sizeof(out), "C:\\A.EXE", "/K"));  // 13 characters
+    EXPECT_STREQ(out, "\"C:\\A.EXE\" /K");
+    EXPECT_TRUE(BuildCommandLine(out, sizeof(out), "C:\\A.EXE", "/KIL"));  // 15: fits
+    EXPECT_STREQ(out, "\"C:\\A.EXE\" /KIL");
+    EXPECT_FALSE(BuildCommandLine(out, sizeof(out), "C:\\A.EXE", "/KILL"));
+    EXPECT_STREQ(out, "");
+    EXPECT_FALSE(BuildCommandLine(out, 3, "C:\\A.EXE", ""));
+    EXPECT_STREQ(out, "");
+}
+
+// ---- UnregisterServer --------------------------------------------------------------
+
+TEST_F(ExternalTest, TheRegistrationToolGetsTheQuotedServerBehindItsSwitches) {
+    sim::RegSetText(HKEY_LOCAL_MACHINE, std::string(kHookClassKey) + "\\InprocServer32", "", kHook);
+    std::vector<std::string> seen;
+    sim::Program tool;
+    tool.waitTimeouts = 2;
+    tool.onRun = [&seen](const std::string& commandLine) {
+        seen.push_back(commandLine);
+        sim::RegRemoveKey(HKEY_LOCAL_MACHINE, kHookClassKey);
+    };
+    sim::MakeProgram(kRegistrationTool, tool);
+
+    UnregisterServer(kHook);
+
+    const std::string expected =
+        std::string("\"C:\\WINDOWS\\SYSTEM32\\REGSVR32.EXE\" -u -s \"") + kHook + "\"";
+    EXPECT_EQ(seen, std::vector<std::string>{expected});
+    EXPECT_EQ(sim::StartedCommandLines(), std::vector<std::string>{expected});
+    EXPECT_FALSE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kHookClassKey));
+    EXPECT_TRUE(sim::MessageBoxes().empty());
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
+    EXPECT_EQ(sim::CurrentCursor(), arrow_);
+}
+
+TEST_F(ExternalTest, TheToolIsTakenFromTheSystemFolder) {
+    sim::SetSystemFolder("D:\\WINNT\\system32");
+    sim::MakeProgram("D:\\WINNT\\system32\\REGSVR32.EXE", sim::Program{});
+    sim::MakeProgram(kRegistrationTool, sim::Program{});  // not the system folder now
+
+    UnregisterServer(kHook);
+
+    EXPECT_EQ(sim::StartedCommandLines(),
+              std::vector<std::string>{
+                  std::string("\"D:\\WINNT\\system32\\REGSVR32.EXE\" -u -s \"") + kHook + "\""});
+}
+
+// A tool that starts but fails (the library is missing) reports nothing.
+TEST_F(ExternalTest, AToolThatFailsToUnregisterShowsNothing) {
+    sim::MakeProgram(kRegistrationTool, sim::Program{});
+
+    UnregisterServer("C:\\Nowhere\\WKHOOK.DLL");
+
+    EXPECT_EQ(sim::StartedCommandLines().size(), 1u);
+    EXPECT_TRUE(sim::MessageBoxes().empty());
+}
+
+struct WarningCase {
+    const char* name;
+    const char* systemFolder;
+    BOOL silent;
+    const char* shown;  // nullptr: no box
+};
+
+TEST_F(ExternalTest, AMissingToolIsWarnedAboutUnlessSilent) {
+    const WarningCase cases[] = {
+        {"missing", "C:\\WINDOWS\\SYSTEM32", FALSE,
+         "Unable to run C:\\WINDOWS\\SYSTEM32\\REGSVR32.EXE"},
+        {"missing, silent", "C:\\WINDOWS\\SYSTEM32", TRUE, nullptr},
+        {"missing in another system folder", "C:\\WINNT\\System32", FALSE,
+         "Unable to run C:\\WINNT\\System32\\REGSVR32.EXE"},
+    };
+    for (const WarningCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        SetUp();
+        sim::SetSystemFolder(c.systemFolder);
+        AppState.Silent = c.silent;
+
+        UnregisterServer(kHook);
+
+        EXPECT_EQ(sim::JournalOf("CreateProcessA").size(), 1u);
+        if (c.shown == nullptr) {
+            EXPECT_TRUE(sim::MessageBoxes().empty());
+        } else {
+            ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+            const sim::MessageBoxRecord& box = sim::MessageBoxes()[0];
+            EXPECT_EQ(box.owner, AppState.MainWindow);
+            EXPECT_EQ(box.text, c.shown);
+            EXPECT_EQ(box.caption, "Waypoint Keeper Uninstall");
+            EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+            EXPECT_EQ(box.type, 0x30u);
+        }
+        EXPECT_EQ(sim::CurrentCursor(), arrow_);
+        EXPECT_EQ(sim::OpenHandleCount(), 0);
+    }
+}
+
+// "-u -s ", the quotes and the server path must fit 260 characters with the
+// zero; what would not is not started, and warned about as a tool that
+// cannot be started.
+TEST_F(ExternalTest, ArgumentsThatWouldNotFitAreNotStarted) {
+    for (BOOL silent : {FALSE, TRUE}) {
+        for (size_t length : {251u, 252u}) {
+            SCOPED_TRACE(std::to_string(length) + (silent ? " silent" : ""));
+            sim::Reset();
+            SetUp();
+            sim::MakeProgram(kRegistrationTool, sim::Program{});
+            AppState.Silent = silent;
+            std::string server = "C:\\" + std::string(length - 14, 's') + "\\WKHOOK.DLL";
+            ASSERT_EQ(server.size(), length);
+
+            UnregisterServer(server.c_str());
+
+            bool fits = length == 251u;
+            EXPECT_EQ(sim::JournalOf("CreateProcessA").size(), fits ? 1u : 0u);
+            if (fits) {
+                EXPECT_EQ(sim::StartedCommandLines(),
+                          std::vector<std::string>{Quoted(kRegistrationTool) + " -u -s " +
+                                                   Quoted(server)});
+            }
+            EXPECT_EQ(sim::MessageBoxes().size(), !fits && !silent ? 1u : 0u);
+            if (!fits && !silent) {
+                EXPECT_EQ(sim::MessageBoxes()[0].text,
+                          std::string("Unable to run ") + kRegistrationTool);
+            }
+        }
+    }
+}
+
+}  // namespace

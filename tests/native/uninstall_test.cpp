@@ -1,0 +1,640 @@
+// The uninstall procedure: nine steps in a fixed order, none stopping the
+// others, and nothing deleted in a folder that must never be emptied.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "actions/uninstall.h"
+#include "tests/native/test_support.h"
+
+namespace {
+
+const char kInstall[] = "C:\\Program Files\\Kestrova\\Waypoint Keeper";
+const char kData[] = "C:\\Program Files\\Kestrova\\Waypoint Keeper\\Data";
+const char kCurrentVersionKey[] = "software\\microsoft\\windows\\currentversion";
+const size_t kNone = static_cast<size_t>(-1);
+
+std::string In(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '\\') {
+        return folder + name;
+    }
+    return folder + "\\" + name;
+}
+
+// The first argument of a journal entry.
+std::string FirstArgument(const std::string& entry) {
+    size_t open = entry.find('(');
+    size_t end = entry.find_first_of(",)", open);
+    return entry.substr(open + 1, end - open - 1);
+}
+
+// How many times `pattern` was listed with FindFirstFileA.
+size_t Listings(const std::string& pattern) {
+    size_t count = 0;
+    for (const std::string& entry : sim::JournalOf("FindFirstFileA")) {
+        count += FirstArgument(entry) == pattern ? 1 : 0;
+    }
+    return count;
+}
+
+// Index of the first journal entry of `call` that contains `part`.
+size_t FirstEntry(const std::string& call, const std::string& part = "") {
+    const std::vector<std::string>& journal = sim::Journal();
+    for (size_t i = 0; i < journal.size(); ++i) {
+        if (journal[i].rfind(call + "(", 0) == 0 && journal[i].find(part) != std::string::npos) {
+            return i;
+        }
+    }
+    return kNone;
+}
+
+// Index of the first journal entry of `call` whose path argument is `path`.
+size_t EntryOnPath(const std::string& call, const std::string& path) {
+    const std::vector<std::string>& journal = sim::Journal();
+    for (size_t i = 0; i < journal.size(); ++i) {
+        if (journal[i].rfind(call + "(", 0) == 0 && FirstArgument(journal[i]) == path) {
+            return i;
+        }
+    }
+    return kNone;
+}
+
+// TRUE when `path` is `folder` or lies below it (case-insensitive).
+bool IsWithin(const std::string& path, const std::string& folder) {
+    std::string p = path;
+    std::string f = folder;
+    for (char& c : p)
+        c = static_cast<char>(tolower(c));
+    for (char& c : f)
+        c = static_cast<char>(tolower(c));
+    while (!f.empty() && f.back() == '\\')
+        f.pop_back();
+    return p == f || p.rfind(f + "\\", 0) == 0;
+}
+
+// Journal entries of calls that delete or remove, whose path lies in `folder`.
+std::vector<std::string> RemovalsWithin(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& entry : sim::Journal()) {
+        for (const char* call :
+             {"DeleteFileA(", "RemoveDirectoryA(", "MoveFileExA(", "SetFileAttributesA("}) {
+            if (entry.rfind(call, 0) == 0 && IsWithin(FirstArgument(entry), folder)) {
+                found.push_back(entry);
+            }
+        }
+    }
+    return found;
+}
+
+// The tree lines of everything below `folder` (the folder itself included).
+std::vector<std::string> TreeWithin(const std::string& folder) {
+    std::vector<std::string> lines;
+    for (const std::string& line : sim::Tree()) {
+        // "path attributes [size]", folders with a final backslash.
+        std::string path = line.substr(0, line.find(" 0x"));
+        if (path.size() > 3 && path.back() == '\\') {
+            path.pop_back();
+        }
+        if (IsWithin(path, folder)) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+std::string RunOnceData() {
+    std::string bytes = sim::RegGetBytes(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup");
+    if (!bytes.empty() && bytes.back() == '\0') {
+        bytes.pop_back();
+    }
+    return bytes;
+}
+
+std::string RegistrationCommand(const std::string& hookPath) {
+    return std::string("\"") + kRegistrationTool + "\" -u -s \"" + hookPath + "\"";
+}
+
+class UninstallTest : public MachineTest {
+   protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        sim::SetExecutableStrings(ExecutableStringTable());
+        AppState.LanguageModule = AppState.Instance;
+        AppState.MainWindow = MakeTestWindow();
+        sim::MakeFile("C:\\WINDOWS\\WKUNINSTALL.EXE", "uninstaller");
+        sim::RegSetText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir",
+                        "C:\\Program Files");
+        sim::RegSetText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "CommonFilesDir",
+                        "C:\\Program Files\\Common Files");
+        sim::SetEnvironment("USERPROFILE", "C:\\Documents and Settings\\Ann");
+        sim::SetEnvironment("ALLUSERSPROFILE", "C:\\Documents and Settings\\All Users");
+        sim::MakeFile("C:\\Documents and Settings\\Ann\\NTUSER.DAT", "profile");
+        sim::MakeFile("C:\\Program Files\\Common Files\\Shared.dll", "shared");
+    }
+
+    static void Choose(const std::string& install, const std::string& data, BOOL removeData) {
+        lstrcpyA(AppState.InstallFolder, install.c_str());
+        lstrcpyA(AppState.DataFolder, data.c_str());
+        AppState.RemoveData = removeData;
+    }
+
+    // The sample installation at `install` and `data`, chosen with `removeData`.
+    static void Install(const std::string& install, const std::string& data,
+                        BOOL removeData = TRUE) {
+        PlantInstalledProduct(install, data);
+        Choose(install, data, removeData);
+        sim::ClearJournal();
+    }
+};
+
+// ---- The nine steps ----------------------------------------------------------
+
+TEST_F(UninstallTest, TheNineStepsRunInOrderWithTheirArguments) {
+    Install(kInstall, kData);
+
+    UninstallProduct();
+
+    const size_t steps[] = {
+        EntryOnPath("DeleteFileA", In(kCommonDesktop, "Waypoint Keeper.LNK")),  // 1
+        FirstEntry("RegDeleteKeyA", ", Waypoint Keeper) = 0"),                  // 2
+        FirstEntry("RegDeleteValueA", ", WaypointKeeper) = 0"),                 // 3
+        FirstEntry("CreateProcessA", "REGSVR32.EXE"),                           // 4
+        FirstEntry("RegSetValueExA", "WKCleanup"),                              // 5
+        FirstEntry("CreateProcessA", "WKSCHED.EXE"),                            // 6
+        EntryOnPath("RemoveDirectoryA", kData),                                 // 7
+        EntryOnPath("DeleteFileA", In(kInstall, "README.TXT")),                 // 8
+        EntryOnPath("RemoveDirectoryA", kInstall),                              // 9
+    };
+    for (size_t i = 0; i < 9; ++i) {
+        SCOPED_TRACE("step " + std::to_string(i + 1));
+        ASSERT_NE(steps[i], kNone);
+        if (i > 0) {
+            EXPECT_GT(steps[i], steps[i - 1]);
+        }
+    }
+    // The data folder's contents go between the scheduler's stop and the
+    // removal of the data folder itself.
+    EXPECT_LT(EntryOnPath("RemoveDirectoryA", In(kData, "First")), steps[6]);
+    EXPECT_GT(EntryOnPath("RemoveDirectoryA", In(kData, "First")), steps[5]);
+
+    EXPECT_EQ(sim::StartedCommandLines(),
+              (std::vector<std::string>{RegistrationCommand(In(kInstall, "WKHOOK.DLL")),
+                                        "\"" + In(kInstall, "WKSCHED.EXE") + "\" /KILL"}));
+    EXPECT_EQ(RunOnceData(), "\"C:\\WINDOWS\\WKUNINSTALL.EXE\" /C");
+    EXPECT_EQ(sim::RegGetType(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"),
+              static_cast<DWORD>(REG_SZ));
+}
+
+TEST_F(UninstallTest, AfterwardsTheProductIsGoneButItsSettingsWaitForTheCleanupRun) {
+    Install(kInstall, kData);
+
+    UninstallProduct();
+
+    EXPECT_FALSE(sim::Exists(In(kCommonDesktop, "Waypoint Keeper.LNK")));
+    EXPECT_FALSE(sim::Exists(In(kCommonPrograms, "Waypoint Keeper")));
+    EXPECT_TRUE(sim::Exists(In(kUserDesktop, "Waypoint Keeper.LNK")));  // the 9x one
+    EXPECT_FALSE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunKey, "WaypointKeeper"));
+    EXPECT_FALSE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kHookClassKey));
+    // The program folder is below the protected Program Files: it goes, with
+    // its emptied parent, and Program Files stays.
+    EXPECT_FALSE(sim::Exists(kInstall));
+    EXPECT_FALSE(sim::Exists("C:\\Program Files\\Kestrova"));
+    EXPECT_TRUE(sim::IsFolder("C:\\Program Files"));
+    EXPECT_TRUE(sim::PendingDeletes().empty());
+    // Left for the cleanup run after the restart.
+    EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
+    EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder"));
+    EXPECT_TRUE(sim::RegHasKey(HKEY_LOCAL_MACHINE, std::string(kVendorKey) + "\\WaypointKeeper"));
+    EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
+    EXPECT_TRUE(BystandersIntact());
+    EXPECT_TRUE(sim::Exists("C:\\WINDOWS\\WKUNINSTALL.EXE"));
+    EXPECT_TRUE(sim::MessageBoxes().empty());
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
+    EXPECT_EQ(sim::OpenHeapBlocks(), 0);
+}
+
+// An uninstall interrupted after the first deletion still finishes after the
+// next restart only when the RunOnce value is already there.
+TEST_F(UninstallTest, TheRunOnceValueIsWrittenBeforeAnyFileOfTheProductFoldersGoes) {
+    Install(kInstall, kData);
+
+    UninstallProduct();
+
+    size_t runOnce = FirstEntry("RegSetValueExA", "WKCleanup");
+    ASSERT_NE(runOnce, kNone);
+    EXPECT_NE(sim::Journal()[runOnce].find(") = 0"), std::string::npos);
+    std::vector<std::string> removals = RemovalsWithin(kInstall);
+    ASSERT_FALSE(removals.empty());
+    const std::vector<std::string>& journal = sim::Journal();
+    for (size_t i = 0; i < runOnce; ++i) {
+        for (const std::string& removal : removals) {
+            EXPECT_NE(journal[i], removal) << "before the RunOnce value: " << removal;
+        }
+    }
+}
+
+// ---- Failures passed over ----------------------------------------------------
+
+struct FailureCase {
+    const char* name;
+    std::function<void()> arrange;
+    std::function<void()> check;  // what the failure itself leaves
+    size_t started;               // programs started
+    bool runOnce;                 // the RunOnce value is written
+};
+
+TEST_F(UninstallTest, EachFailingStepIsPassedOverAndTheOthersStillRun) {
+    const std::string hook = In(kInstall, "WKHOOK.DLL");
+    const FailureCase cases[] = {
+        {"registration tool missing", [] { sim::RemovePath(kRegistrationTool); },
+         [] {
+             EXPECT_TRUE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kHookClassKey));
+             EXPECT_EQ(sim::MessageBoxes().size(), 1u);
+         },
+         1, true},
+        {"scheduler missing", [] { sim::RemovePath(In(kInstall, "WKSCHED.EXE")); },
+         [hook] {
+             // Nobody ended the scheduler: its library is still in use.
+             EXPECT_EQ(sim::PendingDeletes(), std::vector<std::string>{hook});
+             EXPECT_TRUE(sim::IsFolder(kInstall));
+         },
+         1, true},
+        {"Add/Remove Programs key refused",
+         [] {
+             sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kEntryKey, KEY_ALL_ACCESS);
+             sim::RegRefuseAccess(HKEY_LOCAL_MACHINE,
+                                  "software\\microsoft\\windows\\currentversion\\uninstall",
+                                  KEY_ALL_ACCESS);
+         },
+         [] { EXPECT_TRUE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey)); }, 2, true},
+        {"Run key refused",
+         [] { sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kRunKey, KEY_SET_VALUE); },
+         [] { EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunKey, "WaypointKeeper")); }, 2,
+         true},
+        {"RunOnce key refused",
+         [] { sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kRunOnceKey, KEY_SET_VALUE); },
+         [] { EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup")); }, 2,
+         false},
+        {"Shell Folders unreadable",
+         [] { sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kShellFoldersKey, KEY_QUERY_VALUE); },
+         [] { EXPECT_TRUE(sim::Exists(In(kCommonDesktop, "Waypoint Keeper.LNK"))); }, 2, true},
+        {"data folder already gone", [] { sim::RemovePath(kData); }, [] {}, 2, true},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        SetUp();
+        PlantInstalledProduct(kInstall, kData);
+        Choose(kInstall, kData, TRUE);
+        c.arrange();
+        sim::ClearJournal();
+
+        UninstallProduct();
+
+        c.check();
+        EXPECT_EQ(sim::JournalOf("CreateProcessA").size(), 2u) << "both programs are tried";
+        EXPECT_EQ(sim::StartedCommandLines().size(), c.started);
+        EXPECT_EQ(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"), c.runOnce);
+        EXPECT_FALSE(sim::Exists(In(kInstall, "README.TXT"))) << "step 8 ran";
+        EXPECT_FALSE(sim::Exists(In(kInstall, "WKUI.DLL"))) << "step 8 ran";
+        EXPECT_FALSE(sim::Exists(kData)) << "step 7 ran";
+        // Steps 8 and 9 each list the program folder.
+        EXPECT_EQ(Listings(In(kInstall, "*.*")), 2u) << "steps 8 and 9 ran";
+        EXPECT_TRUE(BystandersIntact());
+        EXPECT_EQ(sim::OpenHandleCount(), 0);
+        EXPECT_EQ(sim::OpenHeapBlocks(), 0);
+    }
+}
+
+TEST_F(UninstallTest, TheWarningForAMissingToolComesBeforeTheRestUnlessSilent) {
+    for (BOOL silent : {FALSE, TRUE}) {
+        SCOPED_TRACE(silent ? "silent" : "not silent");
+        sim::Reset();
+        SetUp();
+        PlantInstalledProduct(kInstall, kData);
+        Choose(kInstall, kData, TRUE);
+        AppState.Silent = silent;
+        sim::RemovePath(kRegistrationTool);
+        sim::ClearJournal();
+
+        UninstallProduct();
+
+        if (silent) {
+            EXPECT_TRUE(sim::MessageBoxes().empty());
+        } else {
+            ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+            const sim::MessageBoxRecord& box = sim::MessageBoxes()[0];
+            EXPECT_EQ(box.owner, AppState.MainWindow);
+            EXPECT_EQ(box.text, "Unable to run C:\\WINDOWS\\SYSTEM32\\REGSVR32.EXE");
+            EXPECT_EQ(box.caption, "Waypoint Keeper Uninstall");
+            EXPECT_EQ(box.type, 0x30u);
+            EXPECT_LT(FirstEntry("MessageBoxA"), FirstEntry("RegSetValueExA", "WKCleanup"));
+        }
+        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
+        EXPECT_EQ(sim::StartedCommandLines(),
+                  std::vector<std::string>{"\"" + In(kInstall, "WKSCHED.EXE") + "\" /KILL"});
+        EXPECT_FALSE(sim::Exists(kInstall));
+    }
+}
+
+// ---- The user's choice --------------------------------------------------------
+
+TEST_F(UninstallTest, WithoutRemoveDataTheDataFolderIsNotTouchedAndNothingIsPruned) {
+    Install(kInstall, kData, FALSE);
+    std::vector<std::string> dataBefore = TreeWithin(kData);
+
+    UninstallProduct();
+
+    EXPECT_EQ(TreeWithin(kData), dataBefore);
+    EXPECT_TRUE(RemovalsWithin(kData).empty());
+    for (const std::string& entry : sim::JournalOf("RemoveDirectoryA")) {
+        EXPECT_EQ(FirstArgument(entry), In(kCommonPrograms, "Waypoint Keeper"));  // step 1 only
+    }
+    EXPECT_EQ(Listings(In(kInstall, "*.*")), 1u) << "step 8 only: no pruning";
+    EXPECT_EQ(EntryOnPath("RemoveDirectoryA", kInstall), kNone);
+    EXPECT_TRUE(sim::IsFolder(kInstall));
+    EXPECT_FALSE(sim::Exists(In(kInstall, "README.TXT")));
+    EXPECT_FALSE(sim::Exists(In(kInstall, "WKHOOK.DLL")));
+    EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
+}
+
+TEST_F(UninstallTest, AFileInUseIsHandedToTheRestartAndKeepsTheFolder) {
+    Install(kInstall, kData);
+    sim::Program stubborn;  // a scheduler that ends without releasing the library
+    sim::MakeProgram(In(kInstall, "WKSCHED.EXE"), stubborn);
+    const std::string hook = In(kInstall, "WKHOOK.DLL");
+
+    UninstallProduct();
+
+    EXPECT_TRUE(sim::Exists(hook));
+    EXPECT_EQ(sim::PendingDeletes(), std::vector<std::string>{hook});
+    std::vector<std::string> moves = sim::JournalOf("MoveFileExA");
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].rfind("MoveFileExA(" + hook + ", NULL, 0x4)", 0), 0u) << moves[0];
+    EXPECT_TRUE(sim::IsFolder(kInstall));  // not empty, so not pruned
+    EXPECT_FALSE(sim::Exists(In(kInstall, "README.TXT")));
+    EXPECT_FALSE(sim::Exists(kData));
+}
+
+// An uninstaller kept inside the program folder is in use while it runs: it
+// is handed to the restart like any other file, and its RunOnce value names it.
+TEST_F(UninstallTest, AnUninstallerInsideTheProgramFolderIsHandedToTheRestart) {
+    const std::string own = In(kInstall, "WKUNINSTALL.EXE");
+    sim::SetExecutablePath(own);
+    sim::MakeFile(own, "uninstaller");
+    Install(kInstall, kData);
+
+    UninstallProduct();
+
+    EXPECT_EQ(RunOnceData(), "\"" + own + "\" /C");
+    EXPECT_EQ(sim::PendingDeletes(), std::vector<std::string>{own});
+    EXPECT_TRUE(sim::IsFolder(kInstall));
+}
+
+TEST_F(UninstallTest, Windows9xRemovesTheUsersOwnShortcuts) {
+    sim::SetWindows9x(true);
+    Install(kInstall, kData);
+
+    UninstallProduct();
+
+    EXPECT_FALSE(sim::Exists(In(kUserDesktop, "Waypoint Keeper.LNK")));
+    EXPECT_FALSE(sim::Exists(In(kUserPrograms, "Waypoint Keeper")));
+    EXPECT_TRUE(sim::Exists(In(kCommonDesktop, "Waypoint Keeper.LNK")));
+    EXPECT_FALSE(sim::Exists(kInstall));
+    EXPECT_TRUE(BystandersIntact());
+}
+
+// ---- The cleanup command -----------------------------------------------------
+
+TEST_F(UninstallTest, TheCleanupCommandQuotesTheOwnPath) {
+    const std::string longest = "C:\\" + std::string(240, 'u') + "\\WKUNINSTALL.EXE";
+    ASSERT_EQ(longest.size(), 259u);
+    for (const std::string& own :
+         {std::string("C:\\WINDOWS\\WKUNINSTALL.EXE"),
+          std::string("C:\\Program Files\\Kestrova\\Uninstall Tools\\WKUNINSTALL.EXE"), longest}) {
+        SCOPED_TRACE(own);
+        sim::Reset();
+        SetUp();
+        sim::SetExecutablePath(own);
+        Install(kInstall, kData);
+
+        UninstallProduct();
+
+        EXPECT_EQ(RunOnceData(), "\"" + own + "\" /C");
+    }
+}
+
+TEST_F(UninstallTest, AnOwnPathThatDoesNotFitWritesNoCleanupCommandAndGoesOn) {
+    sim::SetExecutablePath("C:\\" + std::string(270, 'u') + "\\WKUNINSTALL.EXE");
+    Install(kInstall, kData);
+
+    UninstallProduct();
+
+    EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
+    EXPECT_EQ(FirstEntry("RegSetValueExA"), kNone) << "no cut-off path is written";
+    EXPECT_EQ(sim::StartedCommandLines().size(), 2u);
+    EXPECT_FALSE(sim::Exists(kInstall));
+}
+
+// ---- Folders that must never be emptied ---------------------------------------
+
+TEST_F(UninstallTest, ADriveRootProgramFolderFormsItsPathsWithoutADoubledSeparator) {
+    Install("C:\\", "C:\\WKDATA");
+    sim::MakeFile("C:\\BOOT.INI", "boot");
+    std::vector<std::string> rootBefore;
+    for (const std::string& line : sim::Tree()) {
+        if (line.rfind("C:\\", 0) == 0 && line.find('\\', 3) == std::string::npos) {
+            rootBefore.push_back(line);
+        }
+    }
+
+    UninstallProduct();
+
+    EXPECT_EQ(sim::StartedCommandLines(),
+              (std::vector<std::string>{RegistrationCommand("C:\\WKHOOK.DLL"),
+                                        "\"C:\\WKSCHED.EXE\" /KILL"}));
+    for (const char* file :
+         {"C:\\WKHOOK.DLL", "C:\\WKSCHED.EXE", "C:\\WKUI.DLL", "C:\\README.TXT", "C:\\BOOT.INI"}) {
+        EXPECT_TRUE(sim::Exists(file)) << file;
+    }
+    std::vector<std::string> rootAfter;
+    for (const std::string& line : sim::Tree()) {
+        if (line.rfind("C:\\", 0) == 0 && line.find('\\', 3) == std::string::npos) {
+            rootAfter.push_back(line);
+        }
+    }
+    EXPECT_EQ(rootAfter, rootBefore);
+    EXPECT_EQ(FirstEntry("FindFirstFileA", "C:\\*.*"), kNone);
+    // The data folder is an ordinary one: it goes.
+    EXPECT_FALSE(sim::Exists("C:\\WKDATA"));
+    EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
+}
+
+struct ProtectedCase {
+    const char* name;
+    const char* folder;
+    const char* resolved;  // where its files lie (a relative folder's full path)
+};
+
+const ProtectedCase kProtectedFolders[] = {
+    {"drive root", "C:\\", "C:\\"},
+    {"other drive root", "D:\\", "D:\\"},
+    {"Windows folder", "C:\\WINDOWS", "C:\\WINDOWS"},
+    {"system folder", "C:\\WINDOWS\\SYSTEM32", "C:\\WINDOWS\\SYSTEM32"},
+    {"system folder, other case, final separator", "c:\\windows\\system32\\",
+     "C:\\WINDOWS\\SYSTEM32"},
+    {"Program Files", "C:\\Program Files", "C:\\Program Files"},
+    {"Common Files", "C:\\Program Files\\Common Files", "C:\\Program Files\\Common Files"},
+    {"the desktop", kCommonDesktop, kCommonDesktop},
+    {"the Programs folder", kCommonPrograms, kCommonPrograms},
+    {"the user's 9x desktop", kUserDesktop, kUserDesktop},
+    {"the user's profile", "C:\\Documents and Settings\\Ann", "C:\\Documents and Settings\\Ann"},
+    {"a folder holding the profiles", "C:\\Documents and Settings", "C:\\Documents and Settings"},
+    {"a relative path", "WK", "C:\\WK"},
+    {"a path relative to the drive", "\\WK", "C:\\WK"},
+};
+
+TEST_F(UninstallTest, AProtectedProgramFolderLosesNothingAndTheOtherStepsStillRun) {
+    for (const ProtectedCase& c : kProtectedFolders) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        SetUp();
+        PlantInstalledProduct(c.resolved, "C:\\WKDATA");
+        Choose(c.folder, "C:\\WKDATA", TRUE);
+        sim::MakeFile(In(c.resolved, "VICTIM.TXT"), "precious");
+        sim::MakeFile(In(c.resolved, "Sub\\VICTIM2.TXT"), "precious");
+        sim::ClearJournal();
+
+        UninstallProduct();
+
+        EXPECT_EQ(sim::Content(In(c.resolved, "VICTIM.TXT")), "precious");
+        EXPECT_EQ(sim::Content(In(c.resolved, "Sub\\VICTIM2.TXT")), "precious");
+        for (const char* file : {"README.TXT", "WKUI.DLL", "WKSCHED.EXE"}) {
+            EXPECT_TRUE(sim::Exists(In(c.resolved, file))) << file;
+        }
+        for (const std::string& entry : RemovalsWithin(c.resolved)) {
+            // Step 1 may take the product's own shortcut from a shell folder,
+            // and step 7 the data folder, which lies in the drive root.
+            bool allowed = entry.find("Waypoint Keeper") != std::string::npos ||
+                           IsWithin(FirstArgument(entry), "C:\\WKDATA");
+            EXPECT_TRUE(allowed) << entry;
+        }
+        EXPECT_TRUE(sim::IsFolder(c.resolved));
+        EXPECT_TRUE(BystandersIntact());
+        // The other steps: registry records, cleanup command, data folder.
+        EXPECT_FALSE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey));
+        EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunKey, "WaypointKeeper"));
+        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
+        EXPECT_FALSE(sim::Exists("C:\\WKDATA"));
+        EXPECT_EQ(sim::OpenHandleCount(), 0);
+    }
+}
+
+// A relative program folder would name files in whatever the current folder
+// is: nothing in it is started either.
+TEST_F(UninstallTest, ARelativeProgramFolderStartsNoProgram) {
+    for (const char* folder : {"WK", "\\WK", "..\\WK"}) {
+        SCOPED_TRACE(folder);
+        sim::Reset();
+        SetUp();
+        sim::SetCurrentFolder("C:\\Temp");
+        PlantInstalledProduct("C:\\Temp\\WK", "C:\\WKDATA");
+        PlantInstalledProduct("C:\\WK", "C:\\WKDATA");
+        Choose(folder, "C:\\WKDATA", TRUE);
+        sim::ClearJournal();
+
+        UninstallProduct();
+
+        EXPECT_TRUE(sim::StartedCommandLines().empty());
+        EXPECT_TRUE(sim::JournalOf("CreateProcessA").empty());
+        EXPECT_TRUE(sim::MessageBoxes().empty());
+        EXPECT_TRUE(sim::Exists("C:\\Temp\\WK\\README.TXT"));
+        EXPECT_TRUE(sim::Exists("C:\\WK\\README.TXT"));
+        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
+    }
+}
+
+// The tree below `folder`, leaving out the product's own shortcuts (step 1
+// may take them from a shell folder) and the program folder `program`.
+std::vector<std::string> TreeWithinExcept(const std::string& folder, const std::string& program) {
+    std::vector<std::string> lines;
+    for (const std::string& line : TreeWithin(folder)) {
+        std::string path = line.substr(0, line.find(" 0x"));
+        if (line.find("Waypoint Keeper") == std::string::npos && !IsWithin(path, program) &&
+            !IsWithin(path, "C:\\Apps")) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST_F(UninstallTest, AProtectedDataFolderLosesNothing) {
+    const std::string program = "C:\\Apps\\WKPROG";
+    for (const ProtectedCase& c : kProtectedFolders) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        SetUp();
+        PlantInstalledProduct(program, c.resolved);
+        Choose(program, c.folder, TRUE);
+        sim::MakeFile(In(c.resolved, "VICTIM.TXT"), "precious");
+        std::vector<std::string> before = TreeWithinExcept(c.resolved, program);
+        sim::ClearJournal();
+
+        UninstallProduct();
+
+        EXPECT_EQ(TreeWithinExcept(c.resolved, program), before);
+        EXPECT_EQ(sim::Content(In(c.resolved, "WKLOG.TXT")), "log");
+        EXPECT_EQ(sim::Content(In(c.resolved, "First\\Day1\\CP1.DAT")), "checkpoint 1");
+        EXPECT_EQ(EntryOnPath("RemoveDirectoryA", c.folder), kNone);
+        // The program folder is an ordinary one: emptied and pruned.
+        EXPECT_FALSE(sim::Exists("C:\\Apps"));
+        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
+    }
+}
+
+// ---- Long program folders ------------------------------------------------------
+
+struct LongFolderCase {
+    size_t length;      // of the program folder
+    bool registration;  // the registration tool is started
+    bool warning;       // the warning is shown instead
+    bool scheduler;     // the scheduler is started
+};
+
+// "-u -s " and the quoted library path must fit 260 characters with the zero,
+// and the scheduler's path 260: what would not fit is not started, and the
+// registration tool's is warned about as a tool that cannot be started.
+TEST_F(UninstallTest, ProgramsWhosePathsWouldNotFitAreNotStarted) {
+    const LongFolderCase cases[] = {
+        {240, true, false, true},  // "-u -s " + quoted 251-character path: 259
+        {241, false, true, true},
+        {247, false, true, true},  // scheduler path 259
+        {248, false, true, false},
+    };
+    for (const LongFolderCase& c : cases) {
+        SCOPED_TRACE(c.length);
+        sim::Reset();
+        SetUp();
+        std::string folder = "C:\\" + std::string(c.length - 3, 'p');
+        PlantInstalledProduct(folder, "C:\\WKDATA");
+        Choose(folder, "C:\\WKDATA", TRUE);
+        sim::ClearJournal();
+
+        UninstallProduct();
+
+        bool registration = false;
+        bool scheduler = false;
+        for (const std::string& line : sim::StartedCommandLines()) {
+            registration = registration || line.find("REGSVR32.EXE") != std::string::npos;
+            scheduler = scheduler || line.find("WKSCHED.EXE\" /KILL") != std::string::npos;
+            EXPECT_NE(line.find(folder), std::string::npos) << line;
+        }
+        EXPECT_EQ(registration, c.registration);
+        EXPECT_EQ(scheduler, c.scheduler);
+        EXPECT_EQ(sim::MessageBoxes().size(), c.warning ? 1u : 0u);
+        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
+    }
+}
+
+}  // namespace
