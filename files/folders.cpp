@@ -46,14 +46,13 @@ static void RemoveListedEntry(char* work, int namePosition, const WIN32_FIND_DAT
         DeleteListedFile(work, attributes);
         return;
     }
-    if (!recurse) {
+    // A junction or directory link is never entered, or the target's files
+    // would go, and never removed: Wine's RemoveDirectoryA on a link to an
+    // empty folder removes that folder, not the link.
+    if (!recurse || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         return;
     }
-    // A junction or directory link is never entered, or the target's files
-    // would go; RemoveDirectoryA takes only the link itself, where it can.
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        EmptyFolder(work, TRUE);
-    }
+    EmptyFolder(work, TRUE);
     RemoveDirectoryA(work);
 }
 

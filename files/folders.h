@@ -10,8 +10,8 @@
 
 // Deletes every file in `folder` whose name does not begin with "."; with
 // `recurse`, also empties and removes every such subfolder, to any depth.
-// Links (reparse points) are never entered: the link itself is removed where
-// the system allows, never its target. A file that cannot be deleted now is
+// Links (reparse points) are never entered and never removed, so nothing of
+// their targets can go. A file that cannot be deleted now is
 // handed to the system for deletion at the next start-up. `folder` stays.
 void EmptyFolder(const char* folder, BOOL recurse);
 

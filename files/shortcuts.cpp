@@ -17,12 +17,13 @@ static BOOL IsLink(const char* path) {
 }
 
 // Empties a named folder and removes it. A named folder that is a link is
-// never entered, or the files of its target would go; only the link itself is
-// removed, where the system allows.
+// left alone: entering it would delete its target's files, and removing it
+// would, under Wine, remove an empty target folder instead of the link.
 static void RemoveNamedFolder(const char* path, BOOL recurse) {
-    if (!IsLink(path)) {
-        EmptyFolder(path, recurse);
+    if (IsLink(path)) {
+        return;
     }
+    EmptyFolder(path, recurse);
     RemoveDirectoryA(path);
 }
 

@@ -73,9 +73,11 @@ void MakeFile(const std::string& path, const std::string& content = "",
               DWORD attributes = FILE_ATTRIBUTE_ARCHIVE);  // creates parents
 // A link (junction or directory symbolic link) at `path` to the folder
 // `target`: listed with FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-// listing through it shows the target's entries; RemoveDirectoryA removes the
-// link itself when the target is empty and fails with ERROR_DIR_NOT_EMPTY
-// otherwise, as Wine does, and never changes the target.
+// listing through it shows the target's entries. RemoveDirectoryA on it
+// behaves as Wine's does on a Unix link: it fails with ERROR_DIR_NOT_EMPTY
+// when the target holds something, and otherwise removes the (empty) target
+// folder itself, leaving the link dangling. On Windows it would remove the
+// link; code that must never touch a target therefore leaves links alone.
 void MakeLink(const std::string& path, const std::string& target);
 // A file in use: DeleteFileA fails with ERROR_ACCESS_DENIED, MoveFileExA with
 // MOVEFILE_DELAY_UNTIL_REBOOT records it.

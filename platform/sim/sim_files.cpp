@@ -988,7 +988,12 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
     if (PathUsable(path)) {
         Found found = Look(path);
         DWORD error = RemoveDirectoryError(found);
-        if (error == 0) {
+        if (error == 0 && found.node->IsLink()) {
+            // As Wine does with a Unix link to a folder: the empty *target*
+            // goes and the link stays behind, dangling.
+            Detach(*FollowLink(*found.node, 0));
+            ok = TRUE;
+        } else if (error == 0) {
             Detach(*found.node);
             ok = TRUE;
         } else {

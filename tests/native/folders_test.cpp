@@ -229,10 +229,10 @@ TEST_F(EmptyFolderTest, MissingFolderRequestsNothing) {
     EXPECT_EQ(0, sim::OpenHandleCount());
 }
 
-// A link is never entered, whatever its target holds: RemoveDirectoryA is
-// tried on the link itself, which takes only the link and only when the
-// target is empty.
-TEST_F(EmptyFolderTest, LinksAreNeverEntered) {
+// A link is never entered and never removed, whatever its target holds:
+// under Wine, RemoveDirectoryA on a link to an empty folder removes the
+// target folder, so not even an empty target may be put at risk.
+TEST_F(EmptyFolderTest, LinksAreNeverEnteredNorRemoved) {
     sim::MakeFile("C:\\Target\\KEEP.TXT", "keep");
     sim::MakeFile("C:\\Target\\Deep\\K2.TXT", "keep");
     sim::MakeFolder("C:\\EmptyTarget");
@@ -245,10 +245,10 @@ TEST_F(EmptyFolderTest, LinksAreNeverEntered) {
     EXPECT_TRUE(sim::IsFolder("C:\\EmptyTarget"));
     EXPECT_TRUE(sim::JournalOf("DeleteFileA").empty());
     EXPECT_EQ((Paths{"C:\\WK\\*.*", "C:\\WK\\Sub\\*.*"}), FirstArguments("FindFirstFileA"));
-    EXPECT_EQ((Paths{"C:\\WK\\Link", "C:\\WK\\Sub\\EmptyLink", "C:\\WK\\Sub"}),
-              FirstArguments("RemoveDirectoryA"));
-    EXPECT_TRUE(sim::Exists("C:\\WK\\Link"));  // its target is not empty
-    EXPECT_FALSE(sim::Exists("C:\\WK\\Sub"));  // the empty link went, then Sub
+    // Sub holds the link, so its removal is tried and fails.
+    EXPECT_EQ((Paths{"C:\\WK\\Sub"}), FirstArguments("RemoveDirectoryA"));
+    EXPECT_TRUE(sim::Exists("C:\\WK\\Link"));
+    EXPECT_TRUE(sim::Exists("C:\\WK\\Sub\\EmptyLink"));
     EXPECT_EQ(0, sim::OpenHandleCount());
 }
 

@@ -166,8 +166,8 @@ TEST_P(ShortcutsTest, AReadOnlyOrOpenShortcutStaysAndIsNotScheduled) {
     EXPECT_TRUE(sim::PendingDeletes().empty());
 }
 
-// A program group that is a link to another folder is never entered: the
-// target keeps everything, only the link itself may go.
+// A program group that is a link to another folder is left alone: the
+// target keeps everything, and the link is not removed either.
 TEST_P(ShortcutsTest, AProgramGroupThatIsALinkIsNeverEntered) {
     const std::string target = "C:\\Users\\Shared\\Important";
     sim::MakeFile(target + "\\Waypoint Keeper.lnk", "not ours");
@@ -180,7 +180,7 @@ TEST_P(ShortcutsTest, AProgramGroupThatIsALinkIsNeverEntered) {
     EXPECT_EQ(sim::Content(target + "\\Budget.xls"), "not ours");
     EXPECT_TRUE(sim::JournalOf("FindFirstFileA").empty());
     EXPECT_EQ(PathsOf("DeleteFileA"), std::vector<std::string>{Desktop("Waypoint Keeper.LNK")});
-    EXPECT_TRUE(Contains(PathsOf("RemoveDirectoryA"), Programs("Waypoint Keeper")));
+    EXPECT_TRUE(sim::JournalOf("RemoveDirectoryA").empty());
     EXPECT_TRUE(sim::PendingDeletes().empty());
 }
 
@@ -327,7 +327,8 @@ TEST_F(DataFoldersTest, ADataSubfolderThatIsALinkIsNeverEntered) {
 
     EXPECT_EQ(sim::Content("D:\\Backup\\Everything.zip"), "not ours");
     EXPECT_EQ(PathsOf("DeleteFileA"), std::vector<std::string>{"C:\\WK\\DATA\\WKLOG.TXT"});
-    EXPECT_TRUE(Contains(PathsOf("RemoveDirectoryA"), "C:\\WK\\DATA\\Preserved"));
+    EXPECT_FALSE(Contains(PathsOf("RemoveDirectoryA"), "C:\\WK\\DATA\\Preserved"));
+    EXPECT_TRUE(sim::Exists("C:\\WK\\DATA\\Preserved"));
     for (const std::string& pattern : PathsOf("FindFirstFileA")) {
         EXPECT_EQ(pattern.find("Preserved"), std::string::npos) << pattern;
     }
@@ -391,3 +392,15 @@ TEST_F(DataFoldersTest, NamesThatWouldNotFitAreSkipped) {
 }
 
 }  // namespace
+
+// Under Wine, removing a link to an empty folder removes that folder: a data
+// subfolder that is such a link must not even be handed to RemoveDirectoryA.
+TEST_F(DataFoldersTest, ADataSubfolderLinkToAnEmptyFolderKeepsThatFolder) {
+    sim::MakeFolder("D:\\Empty Elsewhere");
+    sim::MakeLink("C:\\WK\\DATA\\Latest", "D:\\Empty Elsewhere");
+
+    RemoveDataFolders("C:\\WK\\DATA");
+
+    EXPECT_TRUE(sim::IsFolder("D:\\Empty Elsewhere"));
+    EXPECT_TRUE(sim::Exists("C:\\WK\\DATA\\Latest"));
+}
