@@ -1,0 +1,64 @@
+// wkfsprobe: shows what the Win32 file functions of Wine answer, for the
+// scenarios and for the notes on Wine.
+//   wkfsprobe list "<folder>"   one line per entry that FindFirstFileA and
+//                               FindNextFileA list for "<folder>\*.*":
+//                               "0x<attributes> <name>", in listing order
+//   wkfsprobe attrs "<path>"    "0x<GetFileAttributesA result>"
+//   wkfsprobe rmdir "<path>"    "RemoveDirectoryA=<result> error=<error>"
+//   wkfsprobe delete "<path>"   "DeleteFileA=<result> error=<error>"
+// Exit code 0 when the call was made, 2 on a wrong call, 3 when the listing
+// cannot be opened.
+#include <stdio.h>
+#include <string.h>
+#include <windows.h>
+
+static int List(const char* folder) {
+    char pattern[MAX_PATH];
+    if (strlen(folder) + 5 > sizeof(pattern)) {
+        return 2;
+    }
+    strcpy(pattern, folder);
+    if (pattern[0] != '\0' && pattern[strlen(pattern) - 1] != '\\') {
+        strcat(pattern, "\\");
+    }
+    strcat(pattern, "*.*");
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(pattern, &entry);
+    if (find == INVALID_HANDLE_VALUE) {
+        printf("FindFirstFileA failed, error %lu\n", GetLastError());
+        return 3;
+    }
+    do {
+        printf("0x%08lx %s\n", entry.dwFileAttributes, entry.cFileName);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: wkfsprobe list|attrs|rmdir|delete <path>\n");
+        return 2;
+    }
+    const char* verb = argv[1];
+    const char* path = argv[2];
+    if (strcmp(verb, "list") == 0) {
+        return List(path);
+    }
+    if (strcmp(verb, "attrs") == 0) {
+        printf("0x%08lx\n", GetFileAttributesA(path));
+        return 0;
+    }
+    if (strcmp(verb, "rmdir") == 0) {
+        BOOL ok = RemoveDirectoryA(path);
+        printf("RemoveDirectoryA=%d error=%lu\n", ok, ok ? 0 : GetLastError());
+        return 0;
+    }
+    if (strcmp(verb, "delete") == 0) {
+        BOOL ok = DeleteFileA(path);
+        printf("DeleteFileA=%d error=%lu\n", ok, ok ? 0 : GetLastError());
+        return 0;
+    }
+    fprintf(stderr, "wkfsprobe: unknown verb %s\n", verb);
+    return 2;
+}

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Snapshots of a Wine prefix and the changes between two of them.
+
+  snapshot.py files <prefix> [<cache>] the folders, files and links of every
+                                      drive folder (drive_c, drive_d, ...)
+  snapshot.py registry <dump>         a registry dump of wkregdump.exe
+  snapshot.py changes <before> <after>
+
+A snapshot has one entry per line, "<kind>\t<name>\t<content>", sorted:
+  dir    C:\\Program Files                      (no content)
+  file   C:\\WKINFO.TXT    size=12 mode=644 attrib=- sha256=...
+  link   C:\\Work\\link    -> ../Target         (the link itself, never followed)
+  key    HKLM\\Software\\Kestrova
+  value  HKLM\\Software\\Kestrova\\Waypoint Keeper: InstallFolder   sz:C:\\...
+
+With a cache file, a hash is taken again only for a file whose inode, size,
+modification or change time differ from when it was hashed (the change time
+cannot be set back by any program, so an unchanged key means unchanged bytes).
+
+A file larger than 1 MiB is identified by its size, inode and its modification
+and change times instead of its hash: in a prefix every such file is one of
+Wine's own libraries, and hashing them would cost seconds per snapshot. The
+mode and Wine's DOS attributes (the user.DOSATTRIB attribute) are part of the
+content, so a read-only bit that was cleared shows as a change.
+
+"changes" prints one line per entry that differs, sorted:
+  - <kind> <name>     only before (removed)
+  + <kind> <name>     only after (added)
+  ~ <kind> <name>     in both, with a different content
+"""
+import hashlib
+import os
+import pickle
+import sys
+
+LARGE = 1 << 20
+hash_cache = {}
+
+
+def file_content(path, st):
+    try:
+        attrib = os.getxattr(path, "user.DOSATTRIB", follow_symlinks=False).decode("ascii", "replace")
+        attrib = attrib.rstrip("\0")
+    except OSError:
+        attrib = "-"
+    head = "size=%d mode=%o attrib=%s" % (st.st_size, st.st_mode & 0o7777, attrib)
+    if st.st_size > LARGE:
+        return "%s meta=%d:%d:%d" % (head, st.st_ino, st.st_mtime_ns, st.st_ctime_ns)
+    key = (path, st.st_ino, st.st_size, st.st_mtime_ns, st.st_ctime_ns)
+    if key not in hash_cache:
+        digest = hashlib.sha256()
+        with open(path, "rb") as f:
+            for block in iter(lambda: f.read(1 << 16), b""):
+                digest.update(block)
+        hash_cache[key] = digest.hexdigest()
+    return "%s sha256=%s" % (head, hash_cache[key])
+
+
+def walk_drive(root, drive, out):
+    for folder, dirs, files in os.walk(root):
+        rel = os.path.relpath(folder, root)
+        win = drive + "\\" + ("" if rel == "." else rel.replace("/", "\\") + "\\")
+        for name in sorted(dirs + files):
+            path = os.path.join(folder, name)
+            st = os.lstat(path)
+            winname = win + name
+            if os.path.islink(path):
+                out.append("link\t%s\t-> %s" % (winname, os.readlink(path)))
+            elif os.path.isdir(path):
+                out.append("dir\t%s\t" % winname)
+            else:
+                out.append("file\t%s\t%s" % (winname, file_content(path, st)))
+        # os.walk does not enter links to folders (followlinks is off).
+
+
+def snapshot_files(prefix):
+    out = []
+    for entry in sorted(os.listdir(prefix)):
+        path = os.path.join(prefix, entry)
+        if entry.startswith("drive_") and len(entry) == 7 and os.path.isdir(path) \
+                and not os.path.islink(path):
+            drive = entry[6].upper() + ":"
+            out.append("dir\t%s\\\t" % drive)
+            walk_drive(path, drive, out)
+    return out
+
+
+def snapshot_registry(dump):
+    out = []
+    with open(dump, "rb") as f:
+        for raw in f:
+            line = raw.decode("latin-1").rstrip("\r\n")
+            fields = line.split("\t")
+            if fields[0] == "K" and len(fields) == 2:
+                out.append("key\t%s\t" % fields[1])
+            elif fields[0] == "V" and len(fields) == 4:
+                out.append("value\t%s: %s\t%s" % (fields[1], fields[2], fields[3]))
+            elif line:
+                sys.exit("snapshot.py: unexpected registry dump line: %r" % line)
+    return out
+
+
+def read_snapshot(path):
+    entries = {}
+    with open(path, encoding="latin-1") as f:
+        for line in f:
+            kind, name, content = line.rstrip("\n").split("\t", 2)
+            entries[(kind, name)] = content
+    return entries
+
+
+def changes(before_path, after_path):
+    before = read_snapshot(before_path)
+    after = read_snapshot(after_path)
+    out = []
+    for key in before.keys() - after.keys():
+        out.append("- %s %s" % key)
+    for key in after.keys() - before.keys():
+        out.append("+ %s %s" % key)
+    for key in before.keys() & after.keys():
+        if before[key] != after[key]:
+            out.append("~ %s %s" % key)
+    return out
+
+
+def main(argv):
+    if len(argv) in (3, 4) and argv[1] == "files":
+        cache = argv[3] if len(argv) == 4 else None
+        if cache and os.path.exists(cache):
+            with open(cache, "rb") as f:
+                hash_cache.update(pickle.load(f))
+        lines = snapshot_files(argv[2])
+        if cache:
+            with open(cache, "wb") as f:
+                pickle.dump(hash_cache, f)
+    elif len(argv) == 3 and argv[1] == "registry":
+        lines = snapshot_registry(argv[2])
+    elif len(argv) == 4 and argv[1] == "changes":
+        lines = changes(argv[2], argv[3])
+    else:
+        sys.exit(__doc__)
+    sys.stdout.buffer.write("".join(l + "\n" for l in sorted(set(lines))).encode("latin-1"))
+
+
+if __name__ == "__main__":
+    main(sys.argv)
