@@ -7,7 +7,7 @@
 // "WKUninstall" makes every later start of the uninstaller end at once.
 // Exit codes: 0 after the loop; 2 on a wrong call; 3 when the window cannot be
 // created (no display: set the null graphics driver or start Xvfb); 4 when
-// the ready file cannot be written.
+// the ready file cannot be written; 5 when the window never becomes findable.
 #include <stdlib.h>
 #include <windows.h>
 
@@ -61,6 +61,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
         return 3;
     }
     SetTimer(window, 1, seconds * 1000, NULL);
+    // Ready means findable: under load the session's desktop may still be
+    // starting when the window is made, so wait until FindWindowA sees it.
+    for (int tries = 0; FindWindowA(NULL, __argv[1]) != window; ++tries) {
+        if (tries >= 300) {
+            DestroyWindow(window);
+            return 5;
+        }
+        Sleep(100);
+    }
     if (!WriteReadyFile(__argv[2])) {
         DestroyWindow(window);
         return 4;
