@@ -1,0 +1,422 @@
+#!/usr/bin/env bash
+# Whole interactive uninstalls with the real WKUNINSTALL.EXE, driven by
+# WKDRIVER.EXE (tests/gui/driver): the confirmation dialog is confirmed with
+# OK (check box ticked, so the data goes too) and the restart question is
+# answered with Cancel. Then the real registry and files are compared with
+# the state before, and every bystander file, key and value must be
+# byte-identical. Windows are created with the null display driver of the
+# template prefix: the dialog, the message boxes and the driver's clicks work
+# without any display, so no Xvfb is needed.
+#
+# The cases:
+#   full        the sample as installed: COM server registered, the scheduler
+#               running and holding WKHOOK.DLL, README.TXT held open by a
+#               viewer. The scheduler is stopped before the program files go,
+#               the hook library is unregistered through the system's
+#               REGSVR32.EXE, the file still open is handed to the system for
+#               deletion at the restart; after the restart the cleanup run
+#               prunes the program folder and removes the settings.
+#   blanks      the same with a program folder and a data folder whose names
+#               hold blanks, on different branches of drive C:; nothing is
+#               held open, so the program folder chain goes at once.
+#   no_regsvr32 the system's REGSVR32.EXE is missing (renamed), while copies of
+#               it lie in the current folder and beside the uninstaller: the
+#               warning names the tool's full path in the system folder, the
+#               copies are not used, and after OK the uninstall goes on.
+#   no_regsvr32_silent  the same with "/S": no warning, the uninstall completes.
+#   plant_current_folder  a library with code (PLANTWK32.dll) planted as
+#               ENUWK32.dll and ENAWK32.dll in the uninstaller's current
+#               folder, no language module anywhere else: its code never runs
+#               and its texts are not used; the dialog shows the executable's
+#               own English texts.
+#   plant_exe_folder  the same library as ENUWK32.dll beside the uninstaller
+#               (C:\windows), the real English module in the system folder:
+#               the module beside the executable comes first and its texts are
+#               used, but it is loaded as data only, so its code never runs.
+# wk-cases: full blanks no_regsvr32 no_regsvr32_silent plant_current_folder plant_exe_folder
+source "$(dirname "$0")/../lib.sh"
+
+case_name=${1:?"usage: uninstall_interactive.sh <case>"}
+case $case_name in
+    full | blanks | no_regsvr32 | no_regsvr32_silent | plant_current_folder | plant_exe_folder) ;;
+    *) echo "unknown case $case_name" >&2; exit 2 ;;
+esac
+wk_begin "uninstall_interactive_$case_name"
+
+WK_DRIVER=$WK_WIN32_DIR/tests/gui/driver/WKDRIVER.EXE
+WK_PROGS2_DIR=$WK_WIN32_DIR/tests/wine/progs2
+[ -f "$WK_DRIVER" ] || wk_fail "no $WK_DRIVER: build the win32 tree"
+[ -f "$WK_PROGS2_DIR/wkopen.exe" ] || wk_fail "no $WK_PROGS2_DIR/wkopen.exe: build the win32 tree"
+cp "$WK_DRIVER" "$WK_PROGS2_DIR/wkopen.exe" "$WK_HARNESS/bin/"
+
+# The executable's own texts, as the user must see them.
+CAPTION='Waypoint Keeper Uninstall'
+TEXT_1025='Waypoint Keeper Programs will be uninstalled from:'
+TEXT_1026='Waypoint Keeper Data Folder:'
+TEXT_1027='Remove Waypoint Keeper Data'
+TEXT_1028='Uninstalling Waypoint Keeper will remove all components that create enhanced System Restore Checkpoints.  Press OK to continue with the uninstall process or Cancel to return without uninstalling.'
+TEXT_1029='Waypoint Keeper uninstall will complete when your system is rebooted.  Press OK to reboot you system now or Cancel if you do not wish to reboot your system at this time.'
+SYSTEM_FOLDER='C:\windows\system32'
+# How Add/Remove Programs starts the uninstaller: its UninstallString.
+UNINSTALL_COMMAND='"C:\windows\WKUNINSTALL.EXE"'
+
+HOOK_CLSID='{EEF429AD-8D9E-4652-B916-C3F7DDFA8652}'
+CLSID_KEY="HKLM\\Software\\Classes\\CLSID\\$HOOK_CLSID"
+PROGID_KEY='HKLM\Software\Classes\WaypointKeeper.Hook'
+# The snapshots cover the hook library's COM registration too, and leave out
+# the volatile key in which Wine's user32 keeps a session's system parameters
+# (it appears the first time a program of the session handles the mouse, as
+# the dialog does when the driver clicks its buttons).
+WK_SNAPSHOT_KEYS=(-x 'Temporary System Parameters' "${WK_SNAPSHOT_KEYS[@]}" "$CLSID_KEY" "$PROGID_KEY")
+COMMON_DESKTOP='C:\users\Public\Desktop'
+PROGRAM_GROUP='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Waypoint Keeper'
+
+# ----------------------------------------------------------------------------
+# The driver
+
+# drive <label> <current folder> [--driver-option...] <command line> <step>...:
+# runs the driver, and so the uninstaller, with this current folder; its
+# report goes to W:\<label>.report.
+drive() {
+    local label=$1 folder=$2
+    shift 2
+    local report=$WK_HARNESS/$label.report rc=0
+    (cd "$(wk_win_to_unix "$folder")" && timeout "${WK_WINE_TIMEOUT:-120}" \
+        wine 'W:\bin\WKDRIVER.EXE' --timeout=30000 "$@") | tr -d '\r' >"$report" || rc=$?
+    if [ "$rc" -ne 0 ] || ! grep -q '^exit_code=' "$report"; then
+        wk_fail "the driver ($label: $*) ended with status $rc; its report:
+$(cat "$report")"
+    fi
+}
+
+# report_get <label> <key> [<n>]: a value of a driver report; with <n>, of the
+# n-th message box the driver waited for (keys box.*).
+report_get() {
+    local report=$WK_HARNESS/$1.report
+    awk -v key="$2" -v box="${3:-0}" '
+        /^box\.found=/ { boxes++ }
+        box > 0 && boxes != box { next }
+        index($0, key "=") == 1 { print substr($0, length(key) + 2); found = 1; exit }
+        END { exit !found }' "$report" || wk_fail "the driver report $1 has no $2${3:+ for box $3}"
+}
+
+# expect <label> <key> <expected> [<n>]
+expect() {
+    wk_assert_eq "$1: $2${4:+ (box $4)}" "$3" "$(report_get "$1" "$2" "${4:-}")"
+}
+
+# expect_buttons <label> <n> <id>...: the n-th message box has exactly these
+# buttons (by command id).
+expect_buttons() {
+    local label=$1 box=$2
+    shift 2
+    local seen
+    seen=$(awk -v box="$box" '/^box\.found=/ { boxes++ } boxes == box && /^box\.button\./ {
+        sub(/^box\.button\./, ""); sub(/=.*/, ""); print }' "$WK_HARNESS/$label.report" | xargs)
+    wk_assert_eq "$label: the buttons of box $box" "$*" "$seen"
+}
+
+# The dialog as the run saw it: the folders as recorded, the check box ticked,
+# and the descriptive texts given (default: the executable's own).
+expect_dialog() {
+    local label=$1
+    expect "$label" dialog.caption "$CAPTION"
+    expect "$label" dialog.1000 "${2:-$TEXT_1025}"
+    expect "$label" dialog.1001 "$PROGRAM"
+    expect "$label" dialog.1002 "${3:-$TEXT_1026}"
+    expect "$label" dialog.1003 "$DATA"
+    expect "$label" dialog.1004 "${4:-$TEXT_1027}"
+    expect "$label" dialog.1005 "${5:-$TEXT_1028}"
+    expect "$label" dialog.check 1
+    expect "$label" ok.closed 1
+}
+
+# The restart question (the n-th box of the run), answered with Cancel.
+expect_restart_question() {
+    local label=$1 box=$2
+    expect "$label" box.caption "${3:-$CAPTION}" "$box"
+    expect "$label" box.text "${4:-$TEXT_1029}" "$box"
+    expect_buttons "$label" "$box" 1 2
+    expect "$label" cancel.closed 1
+    expect "$label" exit_code 0
+}
+
+# ----------------------------------------------------------------------------
+# Programs of the product and of the test bed
+
+# start_scheduler: the product's scheduler, started from the program folder
+# as the Run value starts it; SCHEDULER_PID is its process. The driver's
+# --await-window=WKSchedulerWindow waits until its window exists.
+start_scheduler() {
+    (cd "$WK_HARNESS" && exec wine "$PROGRAM\\WKSCHED.EXE") >"$WK_HARNESS/scheduler.log" 2>&1 &
+    SCHEDULER_PID=$!
+}
+
+# is_running <pid>: the process exists and has not ended (an ended child that
+# has not been waited for yet is a zombie, state Z).
+is_running() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [ "${stat%% *}" != Z ]
+}
+
+# The scheduler has ended by itself (through its window's WM_CLOSE) with exit
+# code 0. The uninstaller waited for "/KILL", which waited for the scheduler,
+# so at most the last moment of its exit is left to wait for.
+expect_scheduler_ended() {
+    local waited=0
+    while is_running "$SCHEDULER_PID"; do
+        [ "$waited" -lt 100 ] || wk_fail "the scheduler still runs 10 s after the uninstall"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    local code=0
+    wait "$SCHEDULER_PID" || code=$?
+    wk_assert_eq "the scheduler's exit code" 0 "$code"
+}
+
+# ----------------------------------------------------------------------------
+# What an uninstall changes
+
+# The program folder's files, except those named.
+program_file_changes() {
+    local name
+    for name in LICENSE.TXT README.TXT WAYPOINT.EXE WKHOOK.DLL WKRES.DAT WKSCHED.EXE; do
+        [[ " $* " == *" $name "* ]] || echo "- file $PROGRAM\\$name"
+    done
+}
+
+data_changes() {
+    cat <<CHANGES
+- dir $DATA
+- dir $DATA\\First
+- file $DATA\\First\\CHECKPT.001
+- file $DATA\\First\\CHECKPT.002
+- dir $DATA\\Latest
+- file $DATA\\Latest\\CHECKPT.009
+- dir $DATA\\Latest\\Index
+- file $DATA\\Latest\\Index\\INDEX.DAT
+- dir $DATA\\Preserved
+- file $DATA\\Preserved\\SAVED.001
+- dir $DATA\\WK
+- file $DATA\\WK\\WK.INI
+- file $DATA\\WKLOG.TXT
+CHANGES
+}
+
+# Shortcuts, Add/Remove Programs entry, Run value, the RunOnce command, and
+# the scheduler stand-in's count of "/KILL" requests.
+record_changes() {
+    cat <<CHANGES
+- file $COMMON_DESKTOP\\Waypoint Keeper.LNK
+- dir $PROGRAM_GROUP
+- file $PROGRAM_GROUP\\Read Me.lnk
+- file $PROGRAM_GROUP\\Uninstall Waypoint Keeper.lnk
+- file $PROGRAM_GROUP\\Waypoint Keeper.lnk
+- value $WK_RUN_KEY: WaypointKeeper
++ value $WK_RUNONCE_KEY: WKCleanup
++ key HKCU\\Software\\WKTest
++ value HKCU\\Software\\WKTest: KillRequests
+CHANGES
+    wk_expected_entry_removal
+}
+
+# The hook library's COM registration, as DllUnregisterServer removes it (a
+# snapshot names a key's default value with an empty name).
+com_changes() {
+    local key
+    for key in "$CLSID_KEY" "$CLSID_KEY\\InprocServer32" "$CLSID_KEY\\ProgID" \
+        "$PROGID_KEY" "$PROGID_KEY\\CLSID"; do
+        printf -- '- key %s\n- value %s: \n' "$key" "$key"
+    done
+    echo "- value $CLSID_KEY\\InprocServer32: ThreadingModel"
+}
+
+# The state between the uninstall and the restart, common to every case.
+expect_uninstalled() {
+    wk_assert_value "$WK_RUNONCE_KEY" WKCleanup "$WK_RUNONCE_COMMAND"
+    wk_assert_value 'HKCU\Software\WKTest' KillRequests 00000001
+    wk_assert_no_value 'HKCU\Software\WKTest' Planted
+}
+
+# ----------------------------------------------------------------------------
+# The cases
+
+# full and blanks: the whole cycle, the restart included.
+case_whole_cycle() {
+    local held=$1 bystanders=$2
+    wk_install_sample --register --program-folder "$PROGRAM" --data-folder "$DATA" \
+        --bystanders "$bystanders"
+    wk_assert_value "$CLSID_KEY\\InprocServer32" '' "$PROGRAM\\WKHOOK.DLL"
+    start_scheduler
+    if [ -n "$held" ]; then
+        wk_start_background open.ready 'W:\bin\wkopen.exe' "$PROGRAM\\$held" 'W:\open.ready'
+    fi
+    wk_snapshot before
+    drive run 'W:\' --await-window=WKSchedulerWindow "$UNINSTALL_COMMAND" dialog ok box cancel
+    expect run await.found WKSchedulerWindow
+    expect_dialog run
+    expect_restart_question run 1
+    expect run shown 2
+    expect_scheduler_ended
+    expect_uninstalled
+    wk_snapshot after
+    {
+        program_file_changes "$held"
+        data_changes
+        record_changes
+        com_changes
+        if [ -n "$held" ]; then
+            echo "+ value $WK_SESSION_MANAGER: PendingFileRenameOperations"
+        else
+            echo "- dir $PROGRAM"
+            echo "${PRUNED_AT_ONCE:-}" | tr ';' '\n'
+        fi
+    } | wk_expect_changes before after
+    if [ -n "$held" ]; then
+        # Only the file still open: the scheduler's files were free by then.
+        wk_assert_value "$WK_SESSION_MANAGER" PendingFileRenameOperations \
+            "\\??\\$PROGRAM\\$held%00%00"
+    fi
+
+    # The restart: the pending deletion, then the cleanup run of RunOnce.
+    wk_restart
+    wk_snapshot final
+    {
+        if [ -n "$held" ]; then
+            echo "- file $PROGRAM\\$held"
+            echo "- dir $PROGRAM"
+            echo "- value $WK_SESSION_MANAGER: PendingFileRenameOperations"
+        fi
+        echo "- value $WK_RUNONCE_KEY: WKCleanup"
+        echo "- file C:\\WKINFO.TXT"
+        wk_expected_settings_removal
+    } | wk_expect_changes after final
+    wk_assert_value "$WK_SETTINGS_KEY" Version 1.0.1
+}
+
+# no_regsvr32 and no_regsvr32_silent
+case_no_regsvr32() {
+    local silent=$1
+    wk_install_sample --register --program-folder "$PROGRAM" --data-folder "$DATA"
+    local system32
+    system32=$(wk_win_to_unix "$SYSTEM_FOLDER")
+    # Copies of the tool where a search for it would look first: beside the
+    # uninstaller and in its current folder. Neither may be used.
+    cp "$system32/regsvr32.exe" "$(wk_win_to_unix 'C:\windows')/REGSVR32.EXE"
+    cp "$system32/regsvr32.exe" "$WK_HARNESS/REGSVR32.EXE"
+    mv "$system32/regsvr32.exe" "$system32/regsvr32.exe.away"
+    wk_snapshot before
+    if [ -z "$silent" ]; then
+        drive run 'W:\' "$UNINSTALL_COMMAND" dialog ok box ok box cancel
+        expect run box.caption "$CAPTION" 1
+        expect run box.text "Unable to run $SYSTEM_FOLDER\\REGSVR32.EXE" 1
+        expect_buttons run 1 1
+        expect_restart_question run 2
+        expect run shown 3
+    else
+        drive run 'W:\' "$UNINSTALL_COMMAND /S" dialog ok box cancel
+        expect_restart_question run 1
+        expect run shown 2
+    fi
+    expect_dialog run
+    expect_uninstalled
+    wk_snapshot after
+    # Everything but the COM registration, which stays.
+    {
+        program_file_changes
+        data_changes
+        record_changes
+    } | wk_expect_changes before after
+}
+
+# The text of string <id> in the planted library's resource script.
+planted_text() {
+    local text
+    text=$(sed -n "s/^ *$1 \"\\(.*\\)\"\$/\\1/p" "$WK_SOURCE_DIR/tests/fixtures/plantwk32.rc")
+    [ -n "$text" ] || wk_fail "no string $1 in tests/fixtures/plantwk32.rc"
+    printf '%s\n' "$text"
+}
+
+# plant_current_folder and plant_exe_folder
+case_plant() {
+    local where=$1
+    wk_install_sample --register --program-folder "$PROGRAM" --data-folder "$DATA"
+    local plant=$WK_STAND_INS_DIR/PLANTWK32.dll folder='W:\'
+    if [ "$where" = current ]; then
+        # No language module in the safe folders: only the plant could serve.
+        rm -f "$(wk_win_to_unix "$SYSTEM_FOLDER")/ENUWK32.dll"
+        local module
+        for module in ENUWK32.dll ENAWK32.dll; do
+            wk_assert_no_file "$SYSTEM_FOLDER\\$module"
+            wk_assert_no_file "C:\\windows\\$module"
+        done
+        folder='C:\Work'
+        mkdir -p "$(wk_win_to_unix "$folder")"
+        cp "$plant" "$(wk_win_to_unix "$folder")/ENUWK32.dll"
+        cp "$plant" "$(wk_win_to_unix "$folder")/ENAWK32.dll"
+    else
+        wk_assert_file "$SYSTEM_FOLDER\\ENUWK32.dll"
+        cp "$plant" "$(wk_win_to_unix 'C:\windows')/ENUWK32.dll"
+    fi
+    wk_snapshot before
+    drive run "$folder" "$UNINSTALL_COMMAND" dialog ok box cancel
+    if [ "$where" = current ]; then
+        expect_dialog run
+        expect_restart_question run 1
+    else
+        expect_dialog run "$(planted_text 1025)" "$(planted_text 1026)" \
+            "$(planted_text 1027)" "$(planted_text 1028)"
+        expect_restart_question run 1 "$(planted_text 1024)" "$(planted_text 1029)"
+    fi
+    expect_uninstalled
+    wk_snapshot after
+    {
+        program_file_changes
+        data_changes
+        record_changes
+        com_changes
+    } | wk_expect_changes before after
+}
+
+case $case_name in
+    full)
+        PROGRAM='C:\Program Files\Kestrova\Waypoint Keeper'
+        DATA="$PROGRAM\\Data"
+        # No dot-file bystander in the program folder (dot-files are never
+        # deleted), so the folder can go after the restart; its parent keeps
+        # other products' files.
+        case_whole_cycle README.TXT beside,parent,root,sibling
+        ;;
+    blanks)
+        PROGRAM='C:\Program Files\Kestrova\Way Point Keeper'
+        DATA='C:\Users Data\WK Data'
+        mkdir -p "$(wk_win_to_unix 'C:\Users Data')"
+        printf 'a file beside the data folder\r\n' >"$(wk_win_to_unix 'C:\Users Data')/KEEP.TXT"
+        # Nothing else in C:\Program Files\Kestrova: it goes with the program
+        # folder; C:\Program Files stays (and is protected).
+        PRUNED_AT_ONCE='- dir C:\Program Files\Kestrova'
+        case_whole_cycle "" root
+        ;;
+    no_regsvr32)
+        PROGRAM='C:\Program Files\Kestrova\Waypoint Keeper'
+        DATA="$PROGRAM\\Data"
+        case_no_regsvr32 ""
+        ;;
+    no_regsvr32_silent)
+        PROGRAM='C:\Program Files\Kestrova\Waypoint Keeper'
+        DATA="$PROGRAM\\Data"
+        case_no_regsvr32 silent
+        ;;
+    plant_current_folder)
+        PROGRAM='C:\Program Files\Kestrova\Waypoint Keeper'
+        DATA="$PROGRAM\\Data"
+        case_plant current
+        ;;
+    plant_exe_folder)
+        PROGRAM='C:\Program Files\Kestrova\Waypoint Keeper'
+        DATA="$PROGRAM\\Data"
+        case_plant exe
+        ;;
+esac

@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# Protected folders as the product's folders: the registry can name any
+# folder as the program or data folder, and an uninstall must never empty a
+# drive root, the Windows or system folder, the Program Files folder, the
+# desktop, or whatever a relative path would name in the current folder.
+#
+# Each case is a whole interactive uninstall with the real WKUNINSTALL.EXE,
+# driven by WKDRIVER.EXE (null display driver: no display needed): OK in the
+# confirmation dialog with the check box ticked, Cancel at the restart
+# question. The sample installation puts the product's files into the
+# protected folder itself, so a removal that should not happen has something
+# to remove. The snapshots compare every file of drive C: and the registry
+# keys of the product.
+#
+#   program_<folder>  InstallFolder is the protected folder, the data folder
+#       a normal one (C:\WK Data). The program folder loses no file, nor does
+#       anything below it; the rest of the uninstall runs: shortcuts,
+#       Add/Remove Programs entry and Run value go, the hook library is
+#       unregistered, the scheduler is told to stop, the data folder goes, the
+#       RunOnce command is written. After the restart the cleanup run deletes
+#       the hook library alone from the program folder and prunes nothing.
+#       A relative program folder ("WK", with the uninstaller's current folder
+#       C:\Work holding a WK folder with the product's files and a registered
+#       hook library) starts no program at all: no "/KILL" request reaches
+#       the scheduler stand-in there, the hook stays registered, and the
+#       cleanup run deletes nothing there either.
+#   data_<folder>     DataFolder is the protected folder, the program folder
+#       a normal one: the data folder keeps every one of its own files (the
+#       product's data subfolders and log file, put there by the sample),
+#       while the rest of the uninstall runs.
+# Folders: root (C:\), windows (C:\windows), system (C:\windows\system32),
+# program_files (C:\Program Files), desktop (the all-users desktop,
+# C:\users\Public\Desktop, where the product's own shortcut still goes),
+# relative ("WK").
+# wk-cases: program_root program_windows program_system program_program_files program_desktop program_relative data_root data_windows data_system data_program_files data_desktop data_relative
+source "$(dirname "$0")/../lib.sh"
+
+case_name=${1:?"usage: uninstall_protected.sh <case>"}
+role=${case_name%%_*}
+which=${case_name#*_}
+case $which in
+    root) folder='C:\' ;;
+    windows) folder='C:\windows' ;;
+    system) folder='C:\windows\system32' ;;
+    program_files) folder='C:\Program Files' ;;
+    desktop) folder='C:\users\Public\Desktop' ;;
+    relative) folder='WK' ;;
+    *) echo "unknown case $case_name" >&2; exit 2 ;;
+esac
+case $role in program | data) ;; *) echo "unknown case $case_name" >&2; exit 2 ;; esac
+wk_begin "uninstall_protected_$case_name"
+
+WK_DRIVER=$WK_WIN32_DIR/tests/gui/driver/WKDRIVER.EXE
+[ -f "$WK_DRIVER" ] || wk_fail "no $WK_DRIVER: build the win32 tree"
+cp "$WK_DRIVER" "$WK_HARNESS/bin/"
+
+TEXT_1029='Waypoint Keeper uninstall will complete when your system is rebooted.  Press OK to reboot you system now or Cancel if you do not wish to reboot your system at this time.'
+UNINSTALL_COMMAND='"C:\windows\WKUNINSTALL.EXE"'
+HOOK_CLSID='{EEF429AD-8D9E-4652-B916-C3F7DDFA8652}'
+CLSID_KEY="HKLM\\Software\\Classes\\CLSID\\$HOOK_CLSID"
+PROGID_KEY='HKLM\Software\Classes\WaypointKeeper.Hook'
+# The snapshots cover the hook library's COM registration too, and leave out
+# the volatile key in which Wine's user32 keeps a session's system parameters.
+WK_SNAPSHOT_KEYS=(-x 'Temporary System Parameters' "${WK_SNAPSHOT_KEYS[@]}" "$CLSID_KEY" "$PROGID_KEY")
+COMMON_DESKTOP='C:\users\Public\Desktop'
+PROGRAM_GROUP='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Waypoint Keeper'
+# The uninstaller's current folder; a relative folder "WK" names C:\Work\WK.
+CURRENT='C:\Work'
+
+# drive <label> <step>...: the driver runs the uninstaller from C:\Work; its
+# report goes to W:\<label>.report.
+drive() {
+    local label=$1
+    shift
+    local report=$WK_HARNESS/$label.report rc=0
+    (cd "$(wk_win_to_unix "$CURRENT")" && timeout "${WK_WINE_TIMEOUT:-120}" \
+        wine 'W:\bin\WKDRIVER.EXE' --timeout=30000 "$UNINSTALL_COMMAND" "$@") |
+        tr -d '\r' >"$report" || rc=$?
+    if [ "$rc" -ne 0 ] || ! grep -q '^exit_code=' "$report"; then
+        wk_fail "the driver ($label: $*) ended with status $rc; its report:
+$(cat "$report")"
+    fi
+}
+
+expect() {
+    local seen
+    seen=$(awk -v key="$2" 'index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' \
+        "$WK_HARNESS/$1.report")
+    wk_assert_eq "$1: $2" "$3" "$seen"
+}
+
+# join_file <folder> <name>: no doubled backslash after a drive root.
+join_file() {
+    if [ "${1: -1}" = '\' ]; then
+        printf '%s%s\n' "$1" "$2"
+    else
+        printf '%s\\%s\n' "$1" "$2"
+    fi
+}
+
+# ----------------------------------------------------------------------------
+# What the uninstall changes
+
+# The product's data folder and everything the sample put in it.
+data_changes() {
+    local data=$1
+    echo "- dir $data"
+    local item
+    for item in 'dir First' 'file First\CHECKPT.001' 'file First\CHECKPT.002' 'dir Latest' \
+        'file Latest\CHECKPT.009' 'dir Latest\Index' 'file Latest\Index\INDEX.DAT' \
+        'dir Preserved' 'file Preserved\SAVED.001' 'dir WK' 'file WK\WK.INI' 'file WKLOG.TXT'; do
+        echo "- ${item%% *} $data\\${item#* }"
+    done
+}
+
+program_file_changes() {
+    local name
+    for name in LICENSE.TXT README.TXT WAYPOINT.EXE WKHOOK.DLL WKRES.DAT WKSCHED.EXE; do
+        echo "- file $1\\$name"
+    done
+}
+
+com_changes() {
+    local key
+    for key in "$CLSID_KEY" "$CLSID_KEY\\InprocServer32" "$CLSID_KEY\\ProgID" \
+        "$PROGID_KEY" "$PROGID_KEY\\CLSID"; do
+        printf -- '- key %s\n- value %s: \n' "$key" "$key"
+    done
+    echo "- value $CLSID_KEY\\InprocServer32: ThreadingModel"
+}
+
+# Shortcuts, Add/Remove Programs entry, Run value and the RunOnce command.
+record_changes() {
+    cat <<CHANGES
+- file $COMMON_DESKTOP\\Waypoint Keeper.LNK
+- dir $PROGRAM_GROUP
+- file $PROGRAM_GROUP\\Read Me.lnk
+- file $PROGRAM_GROUP\\Uninstall Waypoint Keeper.lnk
+- file $PROGRAM_GROUP\\Waypoint Keeper.lnk
+- value $WK_RUN_KEY: WaypointKeeper
++ value $WK_RUNONCE_KEY: WKCleanup
+CHANGES
+    wk_expected_entry_removal
+}
+
+# The scheduler stand-in's count of the "/KILL" requests it was given.
+kill_request_changes() {
+    echo "+ key HKCU\\Software\\WKTest"
+    echo "+ value HKCU\\Software\\WKTest: KillRequests"
+}
+
+# ----------------------------------------------------------------------------
+# The installation: the sample with its files in the folder of the case. A
+# relative folder is installed at the folder it names from the uninstaller's
+# current folder, then recorded as the relative path.
+
+mkdir -p "$(wk_win_to_unix "$CURRENT")"
+printf 'a file of the current folder\r\n' >"$(wk_win_to_unix "$CURRENT")/KEEP.TXT"
+install_at=$folder
+[ "$which" != relative ] || install_at="$CURRENT\\WK"
+if [ "$role" = program ]; then
+    program=$install_at
+    data='C:\WK Data'
+    wk_install_sample --register --program-folder "$program" --data-folder "$data"
+    wk_assert_file "$(join_file "$program" WKHOOK.DLL)"
+    [ "$which" != relative ] || wk_reg_set "$WK_SETTINGS_KEY" InstallFolder REG_SZ "$folder"
+    shown_program=$folder
+    shown_data=$data
+else
+    program='C:\Program Files\Kestrova\Waypoint Keeper'
+    data=$install_at
+    wk_install_sample --register --program-folder "$program" --data-folder "$data"
+    wk_assert_file "$(join_file "$data" WKLOG.TXT)"
+    [ "$which" != relative ] || wk_reg_set "$WK_SETTINGS_KEY" DataFolder REG_SZ "$folder"
+    shown_program=$program
+    shown_data=$folder
+fi
+wk_assert_value "$CLSID_KEY\\InprocServer32" '' "$(join_file "$program" WKHOOK.DLL)"
+
+wk_snapshot before
+drive run dialog ok box cancel
+expect run dialog.1001 "$shown_program"
+expect run dialog.1003 "$shown_data"
+expect run dialog.check 1
+expect run ok.closed 1
+expect run box.text "$TEXT_1029"
+expect run cancel.closed 1
+expect run exit_code 0
+wk_assert_value "$WK_RUNONCE_KEY" WKCleanup "$WK_RUNONCE_COMMAND"
+wk_snapshot after
+
+if [ "$role" = data ]; then
+    {
+        program_file_changes "$program"
+        com_changes
+        record_changes
+        kill_request_changes
+    } | wk_expect_changes before after
+    exit 0
+fi
+
+if [ "$which" = relative ]; then
+    wk_assert_no_value 'HKCU\Software\WKTest' KillRequests
+    wk_assert_file "$CURRENT\\WK\\WKHOOK.DLL"
+fi
+{
+    data_changes "$data"
+    record_changes
+    # For a relative folder neither the registration tool nor the scheduler
+    # was started: the hook stays registered and no "/KILL" was counted.
+    if [ "$which" != relative ]; then
+        com_changes
+        kill_request_changes
+    fi
+} | wk_expect_changes before after
+
+# After the restart: the cleanup run deletes the hook library and prunes
+# nothing; a relative folder loses nothing at all.
+wk_restart
+wk_snapshot final
+{
+    [ "$which" = relative ] || echo "- file $(join_file "$folder" WKHOOK.DLL)"
+    echo "- value $WK_RUNONCE_KEY: WKCleanup"
+    echo "- file C:\\WKINFO.TXT"
+    wk_expected_settings_removal
+} | wk_expect_changes after final
