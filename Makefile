@@ -30,7 +30,7 @@ bench: build
 	@bash tools/install-deps.sh --bench
 	@bash tools/bench.sh
 
-fuzz: deps
+fuzz:
 	@bash tools/fuzz.sh
 
 screenshots: build
