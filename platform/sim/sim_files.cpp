@@ -490,7 +490,10 @@ DWORD RemoveDirectoryError(const Found& found) {
     }
     if (node.IsLink()) {
         std::shared_ptr<Node> target = FollowLink(node, 0);
-        return target != nullptr && !target->children.empty() ? ERROR_DIR_NOT_EMPTY : 0;
+        if (target == nullptr) {
+            return ERROR_PATH_NOT_FOUND;  // a dangling link: nothing to remove
+        }
+        return target->children.empty() ? 0 : ERROR_DIR_NOT_EMPTY;
     }
     if (CurrentNode().get() == &node) {
         return ERROR_SHARING_VIOLATION;  // the process holds its current folder open
