@@ -91,6 +91,14 @@ bool FromHandle(HKEY handle, OpenKey* out) {
     return true;
 }
 
+// The key behind a handle, as long as it has not been deleted meanwhile.
+LSTATUS LiveKey(HKEY handle, OpenKey* out) {
+    if (!FromHandle(handle, out)) {
+        return ERROR_INVALID_HANDLE;
+    }
+    return out->key->deleted ? kErrorKeyDeleted : ERROR_SUCCESS;
+}
+
 std::vector<std::string> SplitKeyPath(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
@@ -191,11 +199,9 @@ std::string KeyText(HKEY key) {
 // The key behind a handle for a value call, checked for the access it needs.
 LSTATUS KeyForValues(HKEY handle, REGSAM needed, std::shared_ptr<Key>* key) {
     OpenKey open;
-    if (!FromHandle(handle, &open)) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (open.key->deleted) {
-        return kErrorKeyDeleted;
+    LSTATUS status = LiveKey(handle, &open);
+    if (status != ERROR_SUCCESS) {
+        return status;
     }
     if ((open.granted & needed) != needed) {
         return ERROR_ACCESS_DENIED;
@@ -421,18 +427,24 @@ using namespace sim::detail;
 
 namespace {
 
+// The parent key and the subkey path of an open, create or delete: NULL
+// names the parent itself, a leading backslash is refused.
+LSTATUS ParentAndPath(HKEY parent, LPCSTR subKey, OpenKey* open, std::string* path) {
+    LSTATUS status = LiveKey(parent, open);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    *path = subKey != nullptr ? subKey : "";
+    return !path->empty() && (*path)[0] == '\\' ? kErrorBadPathname : ERROR_SUCCESS;
+}
+
 // Opens an existing key below `parent` for RegOpenKeyExA.
 LSTATUS OpenExisting(HKEY parent, LPCSTR subKey, REGSAM access, PHKEY result) {
     OpenKey open;
-    if (!FromHandle(parent, &open)) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (open.key->deleted) {
-        return kErrorKeyDeleted;
-    }
-    std::string path = subKey != nullptr ? subKey : "";
-    if (!path.empty() && path[0] == '\\') {
-        return kErrorBadPathname;
+    std::string path;
+    LSTATUS status = ParentAndPath(parent, subKey, &open, &path);
+    if (status != ERROR_SUCCESS) {
+        return status;
     }
     std::shared_ptr<Key> key = Walk(open.key, SplitKeyPath(path));
     if (key == nullptr) {
@@ -466,15 +478,10 @@ LSTATUS MayCreate(const OpenKey& open, const std::vector<std::string>& parts) {
 
 LSTATUS CreateOrOpen(HKEY parent, LPCSTR subKey, REGSAM access, PHKEY result, LPDWORD disposition) {
     OpenKey open;
-    if (!FromHandle(parent, &open)) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (open.key->deleted) {
-        return kErrorKeyDeleted;
-    }
-    std::string path = subKey != nullptr ? subKey : "";
-    if (!path.empty() && path[0] == '\\') {
-        return kErrorBadPathname;
+    std::string path;
+    LSTATUS status = ParentAndPath(parent, subKey, &open, &path);
+    if (status != ERROR_SUCCESS) {
+        return status;
     }
     std::vector<std::string> parts = SplitKeyPath(path);
     std::shared_ptr<Key> existing = Walk(open.key, parts);
@@ -505,20 +512,16 @@ LSTATUS CreateOrOpen(HKEY parent, LPCSTR subKey, REGSAM access, PHKEY result, LP
 // RegDeleteKeyA opens the subkey for DELETE and deletes it: "" names the
 // opened key itself, as in Wine.
 LSTATUS DeleteSubKey(HKEY parent, LPCSTR subKey) {
-    OpenKey open;
     if (subKey == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
-    if (!FromHandle(parent, &open)) {
-        return ERROR_INVALID_HANDLE;
+    OpenKey open;
+    std::string path;
+    LSTATUS status = ParentAndPath(parent, subKey, &open, &path);
+    if (status != ERROR_SUCCESS) {
+        return status;
     }
-    if (open.key->deleted) {
-        return kErrorKeyDeleted;
-    }
-    if (subKey[0] == '\\') {
-        return kErrorBadPathname;
-    }
-    std::shared_ptr<Key> key = Walk(open.key, SplitKeyPath(subKey));
+    std::shared_ptr<Key> key = Walk(open.key, SplitKeyPath(path));
     if (key == nullptr) {
         return ERROR_FILE_NOT_FOUND;
     }

@@ -452,6 +452,17 @@ int LocaleInfo(LCID locale, LCTYPE type, LPSTR data, int size) {
     return needed;
 }
 
+// The entry of `entries` for the file `path`, or null.
+template <typename Entry>
+Entry* EntryFor(std::vector<Entry>& entries, const std::string& path) {
+    for (Entry& entry : entries) {
+        if (SameText(FullPath(entry.path), FullPath(path))) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool IsWindows9x() {
@@ -542,13 +553,11 @@ void SetExecutableStrings(const std::map<UINT, std::string>& table) {
 
 void MakeLibrary(const std::string& path, const std::map<UINT, std::string>& strings) {
     MakeFile(path);
-    for (Library& library : State().libraries) {
-        if (SameText(FullPath(library.path), FullPath(path))) {
-            library.strings = strings;
-            return;
-        }
+    if (Library* library = EntryFor(State().libraries, path)) {
+        library->strings = strings;
+    } else {
+        State().libraries.push_back(Library{path, strings});
     }
-    State().libraries.push_back(Library{path, strings});
 }
 
 std::vector<std::string> EntryPointsRun() {
@@ -569,13 +578,11 @@ void SetLanguageAbbreviation(const std::string& abbreviation) {
 
 void MakeProgram(const std::string& path, const Program& program) {
     MakeFile(path);
-    for (ProgramFile& file : State().programs) {
-        if (SameText(FullPath(file.path), FullPath(path))) {
-            file.program = program;
-            return;
-        }
+    if (ProgramFile* file = EntryFor(State().programs, path)) {
+        file->program = program;
+    } else {
+        State().programs.push_back(ProgramFile{path, program});
     }
-    State().programs.push_back(ProgramFile{path, program});
 }
 
 std::vector<std::string> StartedCommandLines() {

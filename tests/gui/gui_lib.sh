@@ -227,12 +227,6 @@ gui_uninstalled_program_changes() {
 # The scheduler stand-in counts the "/KILL" requests it was given.
 + key HKCU\\Software\\WKTest
 + value HKCU\\Software\\WKTest: KillRequests
-- file $GUI_PROGRAM\\LICENSE.TXT
-- file $GUI_PROGRAM\\README.TXT
-- file $GUI_PROGRAM\\WAYPOINT.EXE
-- file $GUI_PROGRAM\\WKHOOK.DLL
-- file $GUI_PROGRAM\\WKRES.DAT
-- file $GUI_PROGRAM\\WKSCHED.EXE
 - file C:\\users\\Public\\Desktop\\Waypoint Keeper.LNK
 - dir $group
 - file $group\\Read Me.lnk
@@ -254,25 +248,12 @@ gui_uninstalled_program_changes() {
 - value $progid: (default)
 - value $progid\\CLSID: (default)
 CHANGES
+    wk_expected_program_files "$GUI_PROGRAM"
 }
 
 # The data folder and everything the sample put in it.
 gui_uninstalled_data_changes() {
-    cat <<CHANGES
-- dir $GUI_DATA
-- dir $GUI_DATA\\First
-- file $GUI_DATA\\First\\CHECKPT.001
-- file $GUI_DATA\\First\\CHECKPT.002
-- dir $GUI_DATA\\Latest
-- file $GUI_DATA\\Latest\\CHECKPT.009
-- dir $GUI_DATA\\Latest\\Index
-- file $GUI_DATA\\Latest\\Index\\INDEX.DAT
-- dir $GUI_DATA\\Preserved
-- file $GUI_DATA\\Preserved\\SAVED.001
-- dir $GUI_DATA\\WK
-- file $GUI_DATA\\WK\\WK.INI
-- file $GUI_DATA\\WKLOG.TXT
-CHANGES
+    wk_expected_data_removal "$GUI_DATA"
 }
 
 # What only the cleanup run after the restart removes.

@@ -28,16 +28,6 @@ class CleanupTest : public MachineTest {
     }
 };
 
-int JournalIndex(const std::string& head) {
-    const std::vector<std::string>& journal = sim::Journal();
-    for (size_t i = 0; i < journal.size(); ++i) {
-        if (journal[i].compare(0, head.size(), head) == 0) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 TEST_F(CleanupTest, RemovesTheHookLibraryTheFolderChainTheSettingsAndTheInformationFile) {
     RecordProduct(kProgramFolder, "C:\\WK Data");
     sim::MakeFile(std::string(kProgramFolder) + "\\WKHOOK.DLL", "hook");

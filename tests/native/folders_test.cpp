@@ -13,17 +13,6 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
-// Index of the first journal entry that starts with `head`, or -1.
-int JournalIndex(const std::string& head) {
-    const std::vector<std::string>& journal = sim::Journal();
-    for (size_t i = 0; i < journal.size(); ++i) {
-        if (journal[i].compare(0, head.size(), head) == 0) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 // The attribute value that SetFileAttributesA was given for `path`, or -1
 // when it was not called for it.
 long long AttributesSetFor(const std::string& path) {

@@ -14,7 +14,6 @@ namespace {
 const char kInstall[] = "C:\\Program Files\\Kestrova\\Waypoint Keeper";
 const char kData[] = "C:\\Program Files\\Kestrova\\Waypoint Keeper\\Data";
 const char kGermanModule[] = "C:\\WINDOWS\\SYSTEM32\\DEUWK32.dll";
-const size_t kNone = static_cast<size_t>(-1);
 
 // The German module's texts; `withQuestion` adds the restart question.
 std::map<UINT, std::string> GermanTexts(bool withQuestion) {
@@ -70,28 +69,6 @@ class InteractiveTest : public MachineTest {
     std::string registry_;
     std::string tree_;
 };
-
-// Index of the first (or last) journal entry of `call` that contains `part`.
-size_t FirstEntry(const std::string& call, const std::string& part = "") {
-    const std::vector<std::string>& journal = sim::Journal();
-    for (size_t i = 0; i < journal.size(); ++i) {
-        if (journal[i].rfind(call + "(", 0) == 0 && journal[i].find(part) != std::string::npos) {
-            return i;
-        }
-    }
-    return kNone;
-}
-
-size_t LastEntry(const std::string& call, const std::string& part = "") {
-    const std::vector<std::string>& journal = sim::Journal();
-    for (size_t i = journal.size(); i > 0; --i) {
-        if (journal[i - 1].rfind(call + "(", 0) == 0 &&
-            journal[i - 1].find(part) != std::string::npos) {
-            return i - 1;
-        }
-    }
-    return kNone;
-}
 
 // "CreateMutexA(NULL, 0, WKUninstall) = h9" gives "h9".
 std::string ResultAt(size_t index) {
@@ -186,7 +163,7 @@ TEST_F(InteractiveTest, TheStartMessageIsPostedWhileTheWindowIsCreated) {
     Start("");
 
     size_t create = FirstEntry("CreateWindowExA");
-    ASSERT_NE(create, kNone);
+    ASSERT_NE(create, kNoEntry);
     std::string window = ResultAt(create);
     size_t post = FirstEntry("PostMessageA", window + ", 0x6ff, 0, 0");
     EXPECT_EQ(post, create + 1);
@@ -380,7 +357,7 @@ TEST_F(InteractiveTest, TheMutexIsCreatedAfterTheInstanceCheckAndHeldUntilTheEnd
     EXPECT_TRUE(heldDuringDialog);
     size_t find = FirstEntry("FindWindowA");
     size_t create = FirstEntry("CreateMutexA");
-    ASSERT_NE(create, kNone);
+    ASSERT_NE(create, kNoEntry);
     EXPECT_EQ(sim::Journal()[find], "FindWindowA(NULL, WKUninstall) = NULL");
     EXPECT_EQ(sim::Journal()[create].rfind("CreateMutexA(NULL, 0, WKUninstall) = h", 0), 0u);
     EXPECT_EQ(sim::JournalOf("CreateMutexA").size(), 1u);
@@ -388,7 +365,7 @@ TEST_F(InteractiveTest, TheMutexIsCreatedAfterTheInstanceCheckAndHeldUntilTheEnd
     EXPECT_LT(create, FirstEntry("GetLocaleInfoA"));
     EXPECT_LT(create, FirstEntry("RegisterClassA"));
     size_t release = FirstEntry("CloseHandle", ResultAt(create) + ")");
-    ASSERT_NE(release, kNone);
+    ASSERT_NE(release, kNoEntry);
     EXPECT_GT(release, LastEntry("GetMessageA"));
     EXPECT_EQ(sim::OpenHandleCount(), 0);
 }
@@ -416,7 +393,7 @@ TEST_F(InteractiveTest, AStartWhileAnotherRunHoldsTheMutexEndsAtOnce) {
         EXPECT_EQ(Start(c.commandLine), 0);
 
         EXPECT_TRUE(Unchanged());
-        EXPECT_NE(FirstEntry(c.finder, "WKUninstall"), kNone);
+        EXPECT_NE(FirstEntry(c.finder, "WKUninstall"), kNoEntry);
         for (const char* never :
              {"GetLocaleInfoA", "LoadLibraryExA", "RegisterClassA", "CreateWindowExA",
               "DialogBoxParamA", "RegOpenKeyExA", "DeleteFileA", "MessageBoxA"}) {

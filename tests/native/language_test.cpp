@@ -33,20 +33,9 @@ std::string In(const std::string& folder, const std::string& name) {
     return folder + "\\" + name;
 }
 
-// The first argument of a journal entry: "LoadLibraryExA(C:\X.dll, NULL, 0x2) = h4"
-// gives C:\X.dll.
-std::string FirstArgument(const std::string& entry) {
-    size_t open = entry.find('(');
-    size_t comma = entry.find(", ", open);
-    return entry.substr(open + 1, comma - open - 1);
-}
-
+// The paths LoadLibraryExA was given, in order.
 std::vector<std::string> LoadAttempts() {
-    std::vector<std::string> paths;
-    for (const std::string& entry : sim::JournalOf("LoadLibraryExA")) {
-        paths.push_back(FirstArgument(entry));
-    }
-    return paths;
+    return FirstArguments("LoadLibraryExA");
 }
 
 std::vector<std::string> SearchFor(const std::string& first, const std::string& second) {

@@ -8,8 +8,6 @@
 
 namespace {
 
-const char kCurrentVersionKey[] = "software\\microsoft\\windows\\currentversion";
-
 struct ProtectedCase {
     const char* label;
     std::string folder;
@@ -22,12 +20,7 @@ class ProtectedFolderTest : public MachineTest,
    protected:
     void SetUp() override {
         MachineTest::SetUp();
-        sim::RegSetText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir",
-                        "C:\\Program Files");
-        sim::RegSetText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "CommonFilesDir",
-                        "C:\\Program Files\\Common Files");
-        sim::SetEnvironment("USERPROFILE", "C:\\Documents and Settings\\Ann");
-        sim::SetEnvironment("ALLUSERSPROFILE", "C:\\Documents and Settings\\All Users");
+        RecordSystemFolders();
         RecordShellFolders();
         sim::RegSetText(HKEY_CURRENT_USER, kShellFoldersKey, "Personal", "D:\\My Documents");
         sim::RegSetText(HKEY_CURRENT_USER, kShellFoldersKey, "AppData", "E:\\Roaming",

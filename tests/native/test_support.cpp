@@ -5,7 +5,8 @@ const char kVendorKey[] = "Software\\Kestrova";
 const char kEntryKey[] = "software\\microsoft\\windows\\currentversion\\uninstall\\Waypoint Keeper";
 const char kRunKey[] = "software\\microsoft\\windows\\currentversion\\run";
 const char kRunOnceKey[] = "software\\microsoft\\windows\\currentversion\\runonce";
-const char kShellFoldersKey[] = "software\\microsoft\\windows\\currentversion\\explorer\\shell folders";
+const char kShellFoldersKey[] =
+    "software\\microsoft\\windows\\currentversion\\explorer\\shell folders";
 const char kCommonDesktop[] = "C:\\Documents and Settings\\All Users\\Desktop";
 const char kCommonPrograms[] = "C:\\Documents and Settings\\All Users\\Start Menu\\Programs";
 const char kUserDesktop[] = "C:\\WINDOWS\\Desktop";
@@ -31,6 +32,15 @@ void RecordProduct(const std::string& installFolder, const std::string& dataFold
     sim::RegSetText(HKEY_LOCAL_MACHINE, kRunKey, "WaypointKeeper", installFolder + "\\WKSCHED.EXE");
 }
 
+void RecordSystemFolders() {
+    const char currentVersion[] = "software\\microsoft\\windows\\currentversion";
+    sim::RegSetText(HKEY_LOCAL_MACHINE, currentVersion, "ProgramFilesDir", "C:\\Program Files");
+    sim::RegSetText(HKEY_LOCAL_MACHINE, currentVersion, "CommonFilesDir",
+                    "C:\\Program Files\\Common Files");
+    sim::SetEnvironment("USERPROFILE", "C:\\Documents and Settings\\Ann");
+    sim::SetEnvironment("ALLUSERSPROFILE", "C:\\Documents and Settings\\All Users");
+}
+
 void RecordShellFolders() {
     sim::RegSetText(HKEY_LOCAL_MACHINE, kShellFoldersKey, "Common Desktop", kCommonDesktop);
     sim::RegSetText(HKEY_LOCAL_MACHINE, kShellFoldersKey, "Common Programs", kCommonPrograms);
@@ -50,6 +60,40 @@ std::vector<std::string> JournalContaining(const std::string& part) {
         }
     }
     return lines;
+}
+
+int JournalIndex(const std::string& head) {
+    const std::vector<std::string>& journal = sim::Journal();
+    for (size_t i = 0; i < journal.size(); ++i) {
+        if (journal[i].compare(0, head.size(), head) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+static bool IsEntryOf(const std::string& entry, const std::string& call, const std::string& part) {
+    return entry.rfind(call + "(", 0) == 0 && entry.find(part) != std::string::npos;
+}
+
+size_t FirstEntry(const std::string& call, const std::string& part) {
+    const std::vector<std::string>& journal = sim::Journal();
+    for (size_t i = 0; i < journal.size(); ++i) {
+        if (IsEntryOf(journal[i], call, part)) {
+            return i;
+        }
+    }
+    return kNoEntry;
+}
+
+size_t LastEntry(const std::string& call, const std::string& part) {
+    const std::vector<std::string>& journal = sim::Journal();
+    for (size_t i = journal.size(); i > 0; --i) {
+        if (IsEntryOf(journal[i - 1], call, part)) {
+            return i - 1;
+        }
+    }
+    return kNoEntry;
 }
 
 // ---- Texts and a whole installed product (interactive-mode tests) ----------
@@ -191,19 +235,23 @@ std::string PathOfLength(const std::string& base, size_t length) {
     return path;
 }
 
+std::string FirstArgument(const std::string& entry) {
+    size_t open = entry.find('(');
+    size_t end = entry.find(", ", open);
+    size_t close = entry.rfind(") = ");
+    if (close == std::string::npos) {
+        close = entry.rfind(')');
+    }
+    if (end == std::string::npos || end > close) {
+        end = close;
+    }
+    return entry.substr(open + 1, end - open - 1);
+}
+
 std::vector<std::string> FirstArguments(const std::string& name) {
     std::vector<std::string> arguments;
-    for (const std::string& line : sim::JournalOf(name)) {
-        size_t open = line.find('(');
-        size_t end = line.find(", ", open);
-        size_t close = line.rfind(") = ");
-        if (close == std::string::npos) {
-            close = line.rfind(')');
-        }
-        if (end == std::string::npos || end > close) {
-            end = close;
-        }
-        arguments.push_back(line.substr(open + 1, end - open - 1));
+    for (const std::string& entry : sim::JournalOf(name)) {
+        arguments.push_back(FirstArgument(entry));
     }
     return arguments;
 }

@@ -13,7 +13,7 @@
 // Every native test derives from this: the machine is new, AppState is zero,
 // Instance is the simulated executable.
 class MachineTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override;
     void TearDown() override;
 };
@@ -22,6 +22,12 @@ protected:
 // vendor subkey, Add/Remove Programs entry, Run value.
 void RecordProduct(const std::string& installFolder, const std::string& dataFolder);
 
+// The folders Windows records beside the Shell Folders: ProgramFilesDir
+// (C:\Program Files) and CommonFilesDir (C:\Program Files\Common Files) in
+// the registry, USERPROFILE (C:\Documents and Settings\Ann) and
+// ALLUSERSPROFILE (C:\Documents and Settings\All Users) in the environment.
+void RecordSystemFolders();
+
 // The Shell Folders values of both families (NT: HKLM "Common Desktop",
 // "Common Programs"; 9x: HKCU "desktop", "programs") and the folders themselves.
 void RecordShellFolders();
@@ -29,11 +35,20 @@ void RecordShellFolders();
 // Journal lines whose text contains `part`.
 std::vector<std::string> JournalContaining(const std::string& part);
 
-extern const char kSettingsKey[];   // Software\Kestrova\Waypoint Keeper
-extern const char kVendorKey[];     // Software\Kestrova
-extern const char kEntryKey[];      // ...\uninstall\Waypoint Keeper
-extern const char kRunKey[];        // software\microsoft\windows\currentversion\run
-extern const char kRunOnceKey[];    // software\microsoft\windows\currentversion\runonce
+// Index of the first journal entry that starts with `head`, or -1.
+int JournalIndex(const std::string& head);
+
+// Index of the first (or last) journal entry of `call` that contains `part`,
+// or kNoEntry.
+constexpr size_t kNoEntry = static_cast<size_t>(-1);
+size_t FirstEntry(const std::string& call, const std::string& part = "");
+size_t LastEntry(const std::string& call, const std::string& part = "");
+
+extern const char kSettingsKey[];  // Software\Kestrova\Waypoint Keeper
+extern const char kVendorKey[];    // Software\Kestrova
+extern const char kEntryKey[];     // ...\uninstall\Waypoint Keeper
+extern const char kRunKey[];       // software\microsoft\windows\currentversion\run
+extern const char kRunOnceKey[];   // software\microsoft\windows\currentversion\runonce
 extern const char kShellFoldersKey[];
 extern const char kCommonDesktop[];   // C:\Documents and Settings\All Users\Desktop
 extern const char kCommonPrograms[];  // C:\Documents and Settings\All Users\Start Menu\Programs
@@ -82,8 +97,10 @@ bool BystandersIntact();
 // backslash; no folder name longer than 65 characters.
 std::string PathOfLength(const std::string& base, size_t length);
 
-// The first argument of every journal entry of the calls named `name`, in
-// order: "FindFirstFileA(C:\WK\*.*, {...}) = h1" gives "C:\WK\*.*".
+// The first argument of a journal entry: "FindFirstFileA(C:\WK\*.*, {...}) = h1"
+// gives "C:\WK\*.*".
+std::string FirstArgument(const std::string& entry);
+// The first argument of every journal entry of the calls named `name`, in order.
 std::vector<std::string> FirstArguments(const std::string& name);
 
 // A plain, hidden top-level window of this program (class "WKTestOwner"), to

@@ -11,21 +11,12 @@ namespace {
 
 const char kInstall[] = "C:\\Program Files\\Kestrova\\Waypoint Keeper";
 const char kData[] = "C:\\Program Files\\Kestrova\\Waypoint Keeper\\Data";
-const char kCurrentVersionKey[] = "software\\microsoft\\windows\\currentversion";
-const size_t kNone = static_cast<size_t>(-1);
 
 std::string In(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '\\') {
         return folder + name;
     }
     return folder + "\\" + name;
-}
-
-// The first argument of a journal entry.
-std::string FirstArgument(const std::string& entry) {
-    size_t open = entry.find('(');
-    size_t end = entry.find_first_of(",)", open);
-    return entry.substr(open + 1, end - open - 1);
 }
 
 // How many times `pattern` was listed with FindFirstFileA.
@@ -37,17 +28,6 @@ size_t Listings(const std::string& pattern) {
     return count;
 }
 
-// Index of the first journal entry of `call` that contains `part`.
-size_t FirstEntry(const std::string& call, const std::string& part = "") {
-    const std::vector<std::string>& journal = sim::Journal();
-    for (size_t i = 0; i < journal.size(); ++i) {
-        if (journal[i].rfind(call + "(", 0) == 0 && journal[i].find(part) != std::string::npos) {
-            return i;
-        }
-    }
-    return kNone;
-}
-
 // Index of the first journal entry of `call` whose path argument is `path`.
 size_t EntryOnPath(const std::string& call, const std::string& path) {
     const std::vector<std::string>& journal = sim::Journal();
@@ -56,7 +36,7 @@ size_t EntryOnPath(const std::string& call, const std::string& path) {
             return i;
         }
     }
-    return kNone;
+    return kNoEntry;
 }
 
 // TRUE when `path` is `folder` or lies below it (case-insensitive).
@@ -122,12 +102,7 @@ class UninstallTest : public MachineTest {
         AppState.LanguageModule = AppState.Instance;
         AppState.MainWindow = MakeTestWindow();
         sim::MakeFile("C:\\WINDOWS\\WKUNINSTALL.EXE", "uninstaller");
-        sim::RegSetText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir",
-                        "C:\\Program Files");
-        sim::RegSetText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "CommonFilesDir",
-                        "C:\\Program Files\\Common Files");
-        sim::SetEnvironment("USERPROFILE", "C:\\Documents and Settings\\Ann");
-        sim::SetEnvironment("ALLUSERSPROFILE", "C:\\Documents and Settings\\All Users");
+        RecordSystemFolders();
         sim::MakeFile("C:\\Documents and Settings\\Ann\\NTUSER.DAT", "profile");
         sim::MakeFile("C:\\Program Files\\Common Files\\Shared.dll", "shared");
     }
@@ -167,7 +142,7 @@ TEST_F(UninstallTest, TheNineStepsRunInOrderWithTheirArguments) {
     };
     for (size_t i = 0; i < 9; ++i) {
         SCOPED_TRACE("step " + std::to_string(i + 1));
-        ASSERT_NE(steps[i], kNone);
+        ASSERT_NE(steps[i], kNoEntry);
         if (i > 0) {
             EXPECT_GT(steps[i], steps[i - 1]);
         }
@@ -222,7 +197,7 @@ TEST_F(UninstallTest, TheRunOnceValueIsWrittenBeforeAnyFileOfTheProductFoldersGo
     UninstallProduct();
 
     size_t runOnce = FirstEntry("RegSetValueExA", "WKCleanup");
-    ASSERT_NE(runOnce, kNone);
+    ASSERT_NE(runOnce, kNoEntry);
     EXPECT_NE(sim::Journal()[runOnce].find(") = 0"), std::string::npos);
     std::vector<std::string> removals = RemovalsWithin(kInstall);
     ASSERT_FALSE(removals.empty());
@@ -352,7 +327,7 @@ TEST_F(UninstallTest, WithoutRemoveDataTheDataFolderIsNotTouchedAndNothingIsPrun
         EXPECT_EQ(FirstArgument(entry), In(kCommonPrograms, "Waypoint Keeper"));  // step 1 only
     }
     EXPECT_EQ(Listings(In(kInstall, "*.*")), 1u) << "step 8 only: no pruning";
-    EXPECT_EQ(EntryOnPath("RemoveDirectoryA", kInstall), kNone);
+    EXPECT_EQ(EntryOnPath("RemoveDirectoryA", kInstall), kNoEntry);
     EXPECT_TRUE(sim::IsFolder(kInstall));
     EXPECT_FALSE(sim::Exists(In(kInstall, "README.TXT")));
     EXPECT_FALSE(sim::Exists(In(kInstall, "WKHOOK.DLL")));
@@ -432,7 +407,7 @@ TEST_F(UninstallTest, AnOwnPathThatDoesNotFitWritesNoCleanupCommandAndGoesOn) {
     UninstallProduct();
 
     EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
-    EXPECT_EQ(FirstEntry("RegSetValueExA"), kNone) << "no cut-off path is written";
+    EXPECT_EQ(FirstEntry("RegSetValueExA"), kNoEntry) << "no cut-off path is written";
     EXPECT_EQ(sim::StartedCommandLines().size(), 2u);
     EXPECT_FALSE(sim::Exists(kInstall));
 }
@@ -465,7 +440,7 @@ TEST_F(UninstallTest, ADriveRootProgramFolderFormsItsPathsWithoutADoubledSeparat
         }
     }
     EXPECT_EQ(rootAfter, rootBefore);
-    EXPECT_EQ(FirstEntry("FindFirstFileA", "C:\\*.*"), kNone);
+    EXPECT_EQ(FirstEntry("FindFirstFileA", "C:\\*.*"), kNoEntry);
     // The data folder is an ordinary one: it goes.
     EXPECT_FALSE(sim::Exists("C:\\WKDATA"));
     EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
@@ -586,7 +561,7 @@ TEST_F(UninstallTest, AProtectedDataFolderLosesNothing) {
         EXPECT_EQ(TreeWithinExcept(c.resolved, program), before);
         EXPECT_EQ(sim::Content(In(c.resolved, "WKLOG.TXT")), "log");
         EXPECT_EQ(sim::Content(In(c.resolved, "First\\Day1\\CP1.DAT")), "checkpoint 1");
-        EXPECT_EQ(EntryOnPath("RemoveDirectoryA", c.folder), kNone);
+        EXPECT_EQ(EntryOnPath("RemoveDirectoryA", c.folder), kNoEntry);
         // The program folder is an ordinary one: emptied and pruned.
         EXPECT_FALSE(sim::Exists("C:\\Apps"));
         EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));

@@ -51,6 +51,12 @@ WK_UNINSTALL_ENTRY="$WK_CURRENT_VERSION\\Uninstall\\Waypoint Keeper"
 WK_RUN_KEY="$WK_CURRENT_VERSION\\Run"
 WK_RUNONCE_KEY="$WK_CURRENT_VERSION\\RunOnce"
 WK_SESSION_MANAGER='HKLM\System\CurrentControlSet\Control\Session Manager'
+# The hook library's COM registration: its class and its ProgID.
+WK_HOOK_CLSID_KEY='HKLM\Software\Classes\CLSID\{EEF429AD-8D9E-4652-B916-C3F7DDFA8652}'
+WK_HOOK_PROGID_KEY='HKLM\Software\Classes\WaypointKeeper.Hook'
+# The product's shortcuts: on the all-users desktop and in its program group.
+WK_COMMON_DESKTOP='C:\users\Public\Desktop'
+WK_PROGRAM_GROUP='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Waypoint Keeper'
 
 # What a registry snapshot covers: every key the uninstaller may touch and
 # their neighbours, without the bulky subkeys that nothing of ours touches.
@@ -415,4 +421,59 @@ wk_expected_entry_removal() {
     echo "- key $WK_UNINSTALL_ENTRY"
     echo "- value $WK_UNINSTALL_ENTRY: DisplayName"
     echo "- value $WK_UNINSTALL_ENTRY: UninstallString"
+}
+
+# wk_expected_program_files <program folder> [name...]: the program files
+# of the sample going, except those named.
+wk_expected_program_files() {
+    local folder=$1 name
+    shift
+    for name in LICENSE.TXT README.TXT WAYPOINT.EXE WKHOOK.DLL WKRES.DAT WKSCHED.EXE; do
+        [[ " $* " == *" $name "* ]] || echo "- file $folder\\$name"
+    done
+}
+
+# wk_expected_data_removal <data folder>: the product's data folder and
+# everything the sample put in it going.
+wk_expected_data_removal() {
+    local data=$1 item
+    echo "- dir $data"
+    for item in 'dir First' 'file First\CHECKPT.001' 'file First\CHECKPT.002' 'dir Latest' \
+        'file Latest\CHECKPT.009' 'dir Latest\Index' 'file Latest\Index\INDEX.DAT' \
+        'dir Preserved' 'file Preserved\SAVED.001' 'dir WK' 'file WK\WK.INI' 'file WKLOG.TXT'; do
+        echo "- ${item%% *} $data\\${item#* }"
+    done
+}
+
+# The hook library's COM registration, as DllUnregisterServer removes it (a
+# snapshot names a key's default value with an empty name).
+wk_expected_com_removal() {
+    local key
+    for key in "$WK_HOOK_CLSID_KEY" "$WK_HOOK_CLSID_KEY\\InprocServer32" \
+        "$WK_HOOK_CLSID_KEY\\ProgID" "$WK_HOOK_PROGID_KEY" "$WK_HOOK_PROGID_KEY\\CLSID"; do
+        printf -- '- key %s\n- value %s: \n' "$key" "$key"
+    done
+    echo "- value $WK_HOOK_CLSID_KEY\\InprocServer32: ThreadingModel"
+}
+
+# What an uninstall does to the product's records before the restart: the
+# shortcuts, the Add/Remove Programs entry and the Run value go, the RunOnce
+# command comes.
+wk_expected_record_changes() {
+    cat <<CHANGES
+- file $WK_COMMON_DESKTOP\\Waypoint Keeper.LNK
+- dir $WK_PROGRAM_GROUP
+- file $WK_PROGRAM_GROUP\\Read Me.lnk
+- file $WK_PROGRAM_GROUP\\Uninstall Waypoint Keeper.lnk
+- file $WK_PROGRAM_GROUP\\Waypoint Keeper.lnk
+- value $WK_RUN_KEY: WaypointKeeper
++ value $WK_RUNONCE_KEY: WKCleanup
+CHANGES
+    wk_expected_entry_removal
+}
+
+# The scheduler stand-in's count of the "/KILL" requests it was given.
+wk_expected_kill_request() {
+    echo "+ key HKCU\\Software\\WKTest"
+    echo "+ value HKCU\\Software\\WKTest: KillRequests"
 }

@@ -60,16 +60,11 @@ SYSTEM_FOLDER='C:\windows\system32'
 # How Add/Remove Programs starts the uninstaller: its UninstallString.
 UNINSTALL_COMMAND='"C:\windows\WKUNINSTALL.EXE"'
 
-HOOK_CLSID='{EEF429AD-8D9E-4652-B916-C3F7DDFA8652}'
-CLSID_KEY="HKLM\\Software\\Classes\\CLSID\\$HOOK_CLSID"
-PROGID_KEY='HKLM\Software\Classes\WaypointKeeper.Hook'
 # The snapshots cover the hook library's COM registration too, and leave out
 # the volatile key in which Wine's user32 keeps a session's system parameters
 # (it appears the first time a program of the session handles the mouse, as
 # the dialog does when the driver clicks its buttons).
-WK_SNAPSHOT_KEYS=(-x 'Temporary System Parameters' "${WK_SNAPSHOT_KEYS[@]}" "$CLSID_KEY" "$PROGID_KEY")
-COMMON_DESKTOP='C:\users\Public\Desktop'
-PROGRAM_GROUP='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Waypoint Keeper'
+WK_SNAPSHOT_KEYS=(-x 'Temporary System Parameters' "${WK_SNAPSHOT_KEYS[@]}" "$WK_HOOK_CLSID_KEY" "$WK_HOOK_PROGID_KEY")
 
 # ----------------------------------------------------------------------------
 # The driver
@@ -177,61 +172,7 @@ expect_scheduler_ended() {
 }
 
 # ----------------------------------------------------------------------------
-# What an uninstall changes
-
-# The program folder's files, except those named.
-program_file_changes() {
-    local name
-    for name in LICENSE.TXT README.TXT WAYPOINT.EXE WKHOOK.DLL WKRES.DAT WKSCHED.EXE; do
-        [[ " $* " == *" $name "* ]] || echo "- file $PROGRAM\\$name"
-    done
-}
-
-data_changes() {
-    cat <<CHANGES
-- dir $DATA
-- dir $DATA\\First
-- file $DATA\\First\\CHECKPT.001
-- file $DATA\\First\\CHECKPT.002
-- dir $DATA\\Latest
-- file $DATA\\Latest\\CHECKPT.009
-- dir $DATA\\Latest\\Index
-- file $DATA\\Latest\\Index\\INDEX.DAT
-- dir $DATA\\Preserved
-- file $DATA\\Preserved\\SAVED.001
-- dir $DATA\\WK
-- file $DATA\\WK\\WK.INI
-- file $DATA\\WKLOG.TXT
-CHANGES
-}
-
-# Shortcuts, Add/Remove Programs entry, Run value, the RunOnce command, and
-# the scheduler stand-in's count of "/KILL" requests.
-record_changes() {
-    cat <<CHANGES
-- file $COMMON_DESKTOP\\Waypoint Keeper.LNK
-- dir $PROGRAM_GROUP
-- file $PROGRAM_GROUP\\Read Me.lnk
-- file $PROGRAM_GROUP\\Uninstall Waypoint Keeper.lnk
-- file $PROGRAM_GROUP\\Waypoint Keeper.lnk
-- value $WK_RUN_KEY: WaypointKeeper
-+ value $WK_RUNONCE_KEY: WKCleanup
-+ key HKCU\\Software\\WKTest
-+ value HKCU\\Software\\WKTest: KillRequests
-CHANGES
-    wk_expected_entry_removal
-}
-
-# The hook library's COM registration, as DllUnregisterServer removes it (a
-# snapshot names a key's default value with an empty name).
-com_changes() {
-    local key
-    for key in "$CLSID_KEY" "$CLSID_KEY\\InprocServer32" "$CLSID_KEY\\ProgID" \
-        "$PROGID_KEY" "$PROGID_KEY\\CLSID"; do
-        printf -- '- key %s\n- value %s: \n' "$key" "$key"
-    done
-    echo "- value $CLSID_KEY\\InprocServer32: ThreadingModel"
-}
+# What an uninstall changes (the lists of expected changes are in lib.sh)
 
 # The state between the uninstall and the restart, common to every case.
 expect_uninstalled() {
@@ -248,7 +189,7 @@ case_whole_cycle() {
     local held=$1 bystanders=$2
     wk_install_sample --register --program-folder "$PROGRAM" --data-folder "$DATA" \
         --bystanders "$bystanders"
-    wk_assert_value "$CLSID_KEY\\InprocServer32" '' "$PROGRAM\\WKHOOK.DLL"
+    wk_assert_value "$WK_HOOK_CLSID_KEY\\InprocServer32" '' "$PROGRAM\\WKHOOK.DLL"
     start_scheduler
     if [ -n "$held" ]; then
         wk_start_background open.ready 'W:\bin\wkopen.exe' "$PROGRAM\\$held" 'W:\open.ready'
@@ -263,10 +204,11 @@ case_whole_cycle() {
     expect_uninstalled
     wk_snapshot after
     {
-        program_file_changes "$held"
-        data_changes
-        record_changes
-        com_changes
+        wk_expected_program_files "$PROGRAM" "$held"
+        wk_expected_data_removal "$DATA"
+        wk_expected_record_changes
+        wk_expected_kill_request
+        wk_expected_com_removal
         if [ -n "$held" ]; then
             echo "+ value $WK_SESSION_MANAGER: PendingFileRenameOperations"
         else
@@ -325,9 +267,10 @@ case_no_regsvr32() {
     wk_snapshot after
     # Everything but the COM registration, which stays.
     {
-        program_file_changes
-        data_changes
-        record_changes
+        wk_expected_program_files "$PROGRAM"
+        wk_expected_data_removal "$DATA"
+        wk_expected_record_changes
+        wk_expected_kill_request
     } | wk_expect_changes before after
 }
 
@@ -373,10 +316,11 @@ case_plant() {
     expect_uninstalled
     wk_snapshot after
     {
-        program_file_changes
-        data_changes
-        record_changes
-        com_changes
+        wk_expected_program_files "$PROGRAM"
+        wk_expected_data_removal "$DATA"
+        wk_expected_record_changes
+        wk_expected_kill_request
+        wk_expected_com_removal
     } | wk_expect_changes before after
 }
 

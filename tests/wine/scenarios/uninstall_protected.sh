@@ -56,14 +56,9 @@ cp "$WK_DRIVER" "$WK_HARNESS/bin/"
 
 TEXT_1029='Waypoint Keeper uninstall will complete when your system is rebooted.  Press OK to reboot you system now or Cancel if you do not wish to reboot your system at this time.'
 UNINSTALL_COMMAND='"C:\windows\WKUNINSTALL.EXE"'
-HOOK_CLSID='{EEF429AD-8D9E-4652-B916-C3F7DDFA8652}'
-CLSID_KEY="HKLM\\Software\\Classes\\CLSID\\$HOOK_CLSID"
-PROGID_KEY='HKLM\Software\Classes\WaypointKeeper.Hook'
 # The snapshots cover the hook library's COM registration too, and leave out
 # the volatile key in which Wine's user32 keeps a session's system parameters.
-WK_SNAPSHOT_KEYS=(-x 'Temporary System Parameters' "${WK_SNAPSHOT_KEYS[@]}" "$CLSID_KEY" "$PROGID_KEY")
-COMMON_DESKTOP='C:\users\Public\Desktop'
-PROGRAM_GROUP='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Waypoint Keeper'
+WK_SNAPSHOT_KEYS=(-x 'Temporary System Parameters' "${WK_SNAPSHOT_KEYS[@]}" "$WK_HOOK_CLSID_KEY" "$WK_HOOK_PROGID_KEY")
 # The uninstaller's current folder; a relative folder "WK" names C:\Work\WK.
 CURRENT='C:\Work'
 
@@ -99,57 +94,6 @@ join_file() {
 }
 
 # ----------------------------------------------------------------------------
-# What the uninstall changes
-
-# The product's data folder and everything the sample put in it.
-data_changes() {
-    local data=$1
-    echo "- dir $data"
-    local item
-    for item in 'dir First' 'file First\CHECKPT.001' 'file First\CHECKPT.002' 'dir Latest' \
-        'file Latest\CHECKPT.009' 'dir Latest\Index' 'file Latest\Index\INDEX.DAT' \
-        'dir Preserved' 'file Preserved\SAVED.001' 'dir WK' 'file WK\WK.INI' 'file WKLOG.TXT'; do
-        echo "- ${item%% *} $data\\${item#* }"
-    done
-}
-
-program_file_changes() {
-    local name
-    for name in LICENSE.TXT README.TXT WAYPOINT.EXE WKHOOK.DLL WKRES.DAT WKSCHED.EXE; do
-        echo "- file $1\\$name"
-    done
-}
-
-com_changes() {
-    local key
-    for key in "$CLSID_KEY" "$CLSID_KEY\\InprocServer32" "$CLSID_KEY\\ProgID" \
-        "$PROGID_KEY" "$PROGID_KEY\\CLSID"; do
-        printf -- '- key %s\n- value %s: \n' "$key" "$key"
-    done
-    echo "- value $CLSID_KEY\\InprocServer32: ThreadingModel"
-}
-
-# Shortcuts, Add/Remove Programs entry, Run value and the RunOnce command.
-record_changes() {
-    cat <<CHANGES
-- file $COMMON_DESKTOP\\Waypoint Keeper.LNK
-- dir $PROGRAM_GROUP
-- file $PROGRAM_GROUP\\Read Me.lnk
-- file $PROGRAM_GROUP\\Uninstall Waypoint Keeper.lnk
-- file $PROGRAM_GROUP\\Waypoint Keeper.lnk
-- value $WK_RUN_KEY: WaypointKeeper
-+ value $WK_RUNONCE_KEY: WKCleanup
-CHANGES
-    wk_expected_entry_removal
-}
-
-# The scheduler stand-in's count of the "/KILL" requests it was given.
-kill_request_changes() {
-    echo "+ key HKCU\\Software\\WKTest"
-    echo "+ value HKCU\\Software\\WKTest: KillRequests"
-}
-
-# ----------------------------------------------------------------------------
 # The installation: the sample with its files in the folder of the case. A
 # relative folder is installed at the folder it names from the uninstaller's
 # current folder, then recorded as the relative path.
@@ -175,7 +119,7 @@ else
     shown_program=$program
     shown_data=$folder
 fi
-wk_assert_value "$CLSID_KEY\\InprocServer32" '' "$(join_file "$program" WKHOOK.DLL)"
+wk_assert_value "$WK_HOOK_CLSID_KEY\\InprocServer32" '' "$(join_file "$program" WKHOOK.DLL)"
 
 wk_snapshot before
 drive run dialog ok box cancel
@@ -191,10 +135,10 @@ wk_snapshot after
 
 if [ "$role" = data ]; then
     {
-        program_file_changes "$program"
-        com_changes
-        record_changes
-        kill_request_changes
+        wk_expected_program_files "$program"
+        wk_expected_com_removal
+        wk_expected_record_changes
+        wk_expected_kill_request
     } | wk_expect_changes before after
     exit 0
 fi
@@ -204,13 +148,13 @@ if [ "$which" = relative ]; then
     wk_assert_file "$CURRENT\\WK\\WKHOOK.DLL"
 fi
 {
-    data_changes "$data"
-    record_changes
+    wk_expected_data_removal "$data"
+    wk_expected_record_changes
     # For a relative folder neither the registration tool nor the scheduler
     # was started: the hook stays registered and no "/KILL" was counted.
     if [ "$which" != relative ]; then
-        com_changes
-        kill_request_changes
+        wk_expected_com_removal
+        wk_expected_kill_request
     fi
 } | wk_expect_changes before after
 
