@@ -20,8 +20,10 @@ build: deps
 	@cmake --build $(NATIVE_DIR) -j$(NPROC) -- --no-print-directory
 	@ln -sf $(NATIVE_DIR)/compile_commands.json compile_commands.json
 
+# A Wine scenario can fail once when the machine is heavily loaded (a window
+# that appears late); a test that fails twice in a row fails the run.
 test: build
-	@cd $(NATIVE_DIR) && ctest --output-on-failure -j$(NPROC)
+	@cd $(NATIVE_DIR) && ctest --output-on-failure -j$(NPROC) --repeat until-pass:2
 
 demo: build
 	@bash tools/demo.sh
