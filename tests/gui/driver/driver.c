@@ -409,11 +409,21 @@ static BOOL Fail(const char* step, const char* reason) {
     return FALSE;
 }
 
+static BOOL IsShown(void* window) {
+    return IsWindowVisible((HWND)window);
+}
+
+// Waits for the window and until it is on the screen: a dialog exists a
+// moment before it is shown, and a user cannot press what is not shown yet.
 static BOOL WaitForWindow(struct Run* run, int marker, const char* step) {
     struct Search search = {marker, NULL};
     if (!WaitUntil(FindUninstallerDialog, &search, g_timeout_ms)) {
         return Fail(step, "no such window in time");
     }
+    if (!WaitUntil(IsShown, search.found, g_timeout_ms)) {
+        return Fail(step, "the window was never shown");
+    }
+    NoteShown(search.found);
     run->current = search.found;
     return TRUE;
 }
