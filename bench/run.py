@@ -18,9 +18,9 @@ the round, so that a drift of the machine falls on every kind alike:
 
 Before every removal the tree is generated anew (gentree.py) and synced; only
 the removal is timed: the wall time of the process (from before the fork
-until it has been waited for; the Wine session is already running, so no wineserver
-start-up is in it) and, for ours and floor, the span that the program itself
-measures with QueryPerformanceCounter around its calls.
+until it has been waited for; the Wine session is already running, so no
+wineserver start-up is in it) and, for ours and floor, the span that the
+program itself measures with QueryPerformanceCounter around its calls.
 
 The raw results go to the JSON file given with --out.
 """

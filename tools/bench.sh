@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # make bench: the uninstaller's benchmarks, in one interleaved run, written to
-# build/bench/report.md and build/bench/removal.png.
+# build/bench/report.md and build/bench/removal.png (raw figures in
+# results.json, every command and its output in run.log).
 #
 # Usage: tools/bench.sh [--quick] [--analyse] [--cpu=N] [--keep]
-#   --quick    a small run (2,000 and 20,000 files, fewer rounds): two minutes
+#   --quick    a small run (2,000 and 20,000 files, fewer rounds): two minutes;
+#              its report goes to build/bench/quick/, beside the full one
 #   --analyse  instead of the benchmarks, the evidence behind the removal
 #              figures (bench/analyse.py): build/bench/analysis.md
 #   --cpu=N    the CPU that the whole Wine session runs on (default: the last)
@@ -59,7 +61,9 @@ done
 bash tools/install-deps.sh --bench
 
 out=$root/build/bench
-mkdir -p "$out"
+reports=$out
+[ "$quick" -eq 0 ] || reports=$out/quick
+mkdir -p "$out" "$reports"
 log=$out/build.log
 
 say() {
@@ -91,6 +95,9 @@ taskset -p -c "$cpu" $$ >/dev/null
 # shellcheck source=tests/wine/lib.sh
 source tests/wine/lib.sh
 WK_WINE_DIR=$out  # the prefix goes to build/bench/scenarios/bench, HOME to build/bench/home
+# wk_begin copies the template under the lock that make_template.sh takes to
+# replace it; that lock lives beside the template, not in build/bench.
+ln -sfn "$root/build/wine/template.lock" "$out/template.lock"
 say "preparing the prefix and its session (CPU $cpu)"
 wk_begin bench
 
@@ -115,12 +122,12 @@ ln -sfn "$ram" "$WK_PREFIX/dosdevices/r:"
 mkdir -p "$WK_PREFIX/drive_c/WKBENCH"
 wk_install_sample --data-folder 'R:\DATA' --bystanders none
 locations=(--harness "$WK_HARNESS" --ram "$ram" --disk "$WK_PREFIX/drive_c/WKBENCH"
-           --install "$WK_SAMPLE" --exe "$WK_EXE" --stand-ins "$WK_STAND_INS_DIR" --logs "$out")
+           --install "$WK_SAMPLE" --exe "$WK_EXE" --stand-ins "$WK_STAND_INS_DIR" --logs "$reports")
 
 if [ "$analyse" -eq 1 ]; then
     say "analysing (a minute or two)"
     python3 bench/analyse.py "${locations[@]}"
-    say "analysis: $out/analysis.md ($((SECONDS - bench_started)) s in all)"
+    say "analysis: $reports/analysis.md ($((SECONDS - bench_started)) s in all)"
     exit 0
 fi
 
@@ -137,13 +144,13 @@ else
     plan=(--sizes 2000,20000,100000 --rounds 4 --large-rounds 3 --start-runs 8)
 fi
 say "measuring (every line is one job; the order is shuffled in each round)"
-python3 bench/run.py "${locations[@]}" --out "$out/results.json" "${plan[@]}" || bench_failed=1
+python3 bench/run.py "${locations[@]}" --out "$reports/results.json" "${plan[@]}" || bench_failed=1
 
-python3 bench/report.py --results "$out/results.json" --exe "$WK_EXE" \
-    --template bench/report.md.in --out "$out" --seconds $((SECONDS - bench_started)) \
+python3 bench/report.py --results "$reports/results.json" --exe "$WK_EXE" \
+    --template bench/report.md.in --out "$reports" --seconds $((SECONDS - bench_started)) \
     --quick "$quick"
 if command -v gnuplot >/dev/null; then
-    (cd "$out" && gnuplot "$root/bench/removal.gp")
+    (cd "$reports" && gnuplot "$root/bench/removal.gp")
 fi
-say "report: $out/report.md, plot: $out/removal.png ($((SECONDS - bench_started)) s in all)"
-[ -z "${bench_failed:-}" ] || { say "some measurements failed: see $out/run.log"; exit 1; }
+say "report: $reports/report.md, plot: $reports/removal.png ($((SECONDS - bench_started)) s in all)"
+[ -z "${bench_failed:-}" ] || { say "some measurements failed: see $reports/run.log"; exit 1; }
