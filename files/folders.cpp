@@ -16,8 +16,8 @@
 #include "files/protected.h"
 #include "files/restart_delete.h"
 
-static const DWORD kHiddenBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                 FILE_ATTRIBUTE_SYSTEM;
+static const DWORD kHiddenBits =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 // A file: clear the bits that keep DeleteFileA from it, delete it, and when it
 // is in use hand it to the system for deletion at the next start-up.
@@ -74,18 +74,6 @@ void EmptyFolder(const char* folder, BOOL recurse) {
         RemoveListedEntry(work, namePosition, &entry, recurse);
     } while (FindNextFileA(find, &entry));
     FindClose(find);
-}
-
-// Offset of the last backslash in `text`, or -1; walks by characters so that
-// the trail byte of a double-byte character is never taken for one.
-static int LastSeparator(const char* text) {
-    int last = -1;
-    for (const char* c = text; *c != '\0'; c = CharNextA(c)) {
-        if (*c == '\\') {
-            last = static_cast<int>(c - text);
-        }
-    }
-    return last;
 }
 
 static BOOL EndsWithSeparator(const char* text) {

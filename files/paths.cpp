@@ -40,6 +40,16 @@ BOOL AddTrailingSeparator(char* path) {
     return AppendText(path, MAX_PATH, "\\");
 }
 
+int LastSeparator(const char* text) {
+    int last = -1;
+    for (const char* c = text; *c != '\0'; c = CharNextA(c)) {
+        if (*c == '\\') {
+            last = static_cast<int>(c - text);
+        }
+    }
+    return last;
+}
+
 static BOOL IsDriveLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }

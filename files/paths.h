@@ -26,6 +26,10 @@ BOOL JoinFolderFile(char* dest, const char* folder, const char* file);
 // FALSE, and `path` unchanged, when there is no room.
 BOOL AddTrailingSeparator(char* path);
 
+// Offset of the last backslash in `text`, or -1. Walks by characters, so that
+// the trail byte of a double-byte character is never taken for one.
+int LastSeparator(const char* text);
+
 // TRUE when `path` is absolute: "X:\..." with a drive letter, or a UNC path
 // "\\server\share...".
 BOOL IsAbsolutePath(const char* path);

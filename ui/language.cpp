@@ -24,12 +24,7 @@ static BOOL GetOwnFolder(char* folder) {
     if (length == 0 || length >= MAX_PATH) {
         return FALSE;
     }
-    int cut = -1;
-    for (const char* c = folder; *c != '\0'; c = CharNextA(c)) {
-        if (*c == '\\') {
-            cut = static_cast<int>(c - folder);
-        }
-    }
+    int cut = LastSeparator(folder);
     if (cut < 0) {
         return FALSE;
     }
