@@ -12,10 +12,10 @@
 // The exit code is 0 on every path.
 #include "app/winmain.h"
 
-#include "app/app_state.h"
 #include "app/cleanup.h"
 #include "app/cmdline.h"
-#include "ui/language.h"
+#include "base/app_state.h"
+#include "texts/language.h"
 #include "ui/main_window.h"
 
 const char kRunMutexName[] = "WKUninstall";

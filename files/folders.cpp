@@ -12,7 +12,7 @@
 // that is left empty; a drive root is examined but never removed.
 #include "files/folders.h"
 
-#include "files/paths.h"
+#include "base/paths.h"
 #include "files/protected.h"
 #include "files/restart_delete.h"
 

@@ -1,6 +1,6 @@
 #include "files/restart_delete.h"
 
-#include "files/paths.h"
+#include "base/paths.h"
 
 // WININIT.INI is a small file; anything larger is not one we should rewrite.
 static const DWORD kLargestWininit = 64 * 1024;

@@ -16,10 +16,10 @@
 
 #include "actions/restart.h"
 #include "actions/uninstall.h"
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "records/registry.h"
+#include "texts/messages.h"
 #include "ui/confirm_dialog.h"
-#include "ui/messages.h"
 
 const char kMainClassName[] = "WKUninstallClass";
 const char kMainWindowTitle[] = "WKUninstall";

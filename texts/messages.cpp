@@ -7,9 +7,9 @@
 //                                    first the format, then the caption
 //   SetTextFromString     256 bytes: the text
 // Texts loaded with LoadStringA are cut to the room less one character.
-#include "ui/messages.h"
+#include "texts/messages.h"
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 
 static const int kMessageTextRoom = 512;
 static const int kMessageCaptionRoom = 64;
