@@ -9,7 +9,9 @@
 //     posted message runs the whole uninstall; when that window is destroyed
 //     the message loop ends and the process exits.
 //
-// The exit code is 0 on every path.
+// A run that ends early and a cleanup run exit with 0; an interactive run
+// exits with the code of the quit message that ends its message loop (the main
+// window posts 0 when it is destroyed), or 0 when the window cannot be made.
 #include "app/winmain.h"
 
 #include "app/cleanup.h"
@@ -22,14 +24,16 @@ const char kRunMutexName[] = "WKUninstall";
 
 // Two interactive runs started so close together that neither main window
 // exists yet are told apart by a named mutex; the first one holds it until
-// it exits.
-static BOOL ClaimInteractiveRun() {
-    HANDLE mutex = CreateMutexA(NULL, FALSE, kRunMutexName);
-    if (mutex != NULL && GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex);
+// it exits. FALSE when another run holds it already. `*mutex` is NULL when
+// the mutex cannot be made at all: the run then goes ahead unguarded rather
+// than not at all.
+static BOOL ClaimInteractiveRun(HANDLE* mutex) {
+    *mutex = CreateMutexA(NULL, FALSE, kRunMutexName);
+    if (*mutex != NULL && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(*mutex);
+        *mutex = NULL;
         return FALSE;
     }
-    AppState.RunMutex = mutex;
     return TRUE;
 }
 
@@ -57,7 +61,8 @@ static int RunMessageLoop() {
 }
 
 static int RunInteractiveMode(HINSTANCE instance) {
-    if (!ClaimInteractiveRun()) {
+    HANDLE runMutex;
+    if (!ClaimInteractiveRun(&runMutex)) {
         return 0;
     }
     AppState.Instance = instance;
@@ -67,9 +72,8 @@ static int RunInteractiveMode(HINSTANCE instance) {
         code = RunMessageLoop();
     }
     FreeLanguageModule();
-    if (AppState.RunMutex != NULL) {
-        CloseHandle(AppState.RunMutex);
-        AppState.RunMutex = NULL;
+    if (runMutex != NULL) {
+        CloseHandle(runMutex);
     }
     return code;
 }

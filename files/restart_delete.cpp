@@ -1,6 +1,7 @@
 #include "files/restart_delete.h"
 
 #include "base/paths.h"
+#include "base/windows_version.h"
 
 // WININIT.INI is a small file; anything larger is not one we should rewrite.
 static const DWORD kLargestWininit = 64 * 1024;
@@ -116,7 +117,7 @@ BOOL ScheduleDeleteAtRestart(const char* path) {
     if (MoveFileExA(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT)) {
         return TRUE;
     }
-    if ((GetVersion() & 0x80000000) == 0) {
+    if (!IsWindows9x()) {
         return FALSE;
     }
     return AddToWininit(path);

@@ -9,6 +9,8 @@
 // "InstallFolder" first and removes the settings last.
 #include "records/registry.h"
 
+#include "base/windows_version.h"
+
 static const char kVendorKey[] = "Software\\Kestrova";
 static const char kProductName[] = "Waypoint Keeper";
 static const char kUninstallKey[] = "software\\microsoft\\windows\\currentversion\\uninstall";
@@ -64,10 +66,6 @@ BOOL ReadInstallFolder(char* folder) {
 
 BOOL ReadDataFolder(char* folder) {
     return ReadSettingsFolder("DataFolder", folder);
-}
-
-static BOOL IsWindows9x() {
-    return (GetVersion() & 0x80000000) != 0;
 }
 
 static LONG ReadShellFolder(const char* name9x, const char* nameNT, char* folder, DWORD size) {

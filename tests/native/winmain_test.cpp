@@ -1,6 +1,7 @@
 // WinMain: the running-instance check, the switches, the mutex rule, and the
 // interactive start on a machine where the product's folders are not both
-// recorded. Exit code 0 on every path.
+// recorded. Every path tested here exits with 0: the early ends, cleanup
+// mode, and an interactive run whose main window posts the quit code 0.
 #include <sstream>
 #include <string>
 #include <vector>
