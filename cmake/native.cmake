@@ -5,12 +5,7 @@ enable_testing()
 
 set(WK_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
-add_library(wk_sim STATIC
-    platform/sim/sim_core.cpp
-    platform/sim/sim_registry.cpp
-    platform/sim/sim_files.cpp
-    platform/sim/sim_system.cpp
-    platform/sim/sim_windows.cpp)
+add_library(wk_sim STATIC ${WK_SIM_SOURCES})
 target_include_directories(wk_sim PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(wk_sim PRIVATE ${WK_WARNINGS} ${WK_SANITIZERS} -g -O1)
 target_link_options(wk_sim PUBLIC ${WK_SANITIZERS})

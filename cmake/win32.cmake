@@ -22,7 +22,7 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/resources")
 # The compiler must not turn our own memset and memcpy loops into calls to themselves.
 set_source_files_properties(platform/crt.cpp PROPERTIES COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")
 
-add_executable(wkuninstall WIN32 app/startup.cpp platform/crt.cpp resources/wkuninstall.rc)
+add_executable(wkuninstall WIN32 ${WK_EXE_SOURCES})
 set_target_properties(wkuninstall PROPERTIES OUTPUT_NAME WKUNINSTALL SUFFIX .EXE)
 target_compile_options(wkuninstall PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS})
 target_link_libraries(wkuninstall PRIVATE wk_logic)
