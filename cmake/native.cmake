@@ -17,8 +17,8 @@ target_link_libraries(wk_logic PUBLIC wk_sim)
 
 set(WK_WIN32_DIR "${CMAKE_SOURCE_DIR}/build/win32" CACHE PATH "The Windows build tree")
 
-foreach(dir tests/native tests/static tests/wine tests/gui tests/property)
-    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-        add_subdirectory(${dir})
-    endif()
-endforeach()
+add_subdirectory(tests/native)
+add_subdirectory(tests/static)
+add_subdirectory(tests/wine)
+add_subdirectory(tests/gui)
+add_subdirectory(tests/property)

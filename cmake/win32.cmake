@@ -37,8 +37,9 @@ target_link_options(wkuninstall PRIVATE ${WK_TINY_LINK})
 target_link_libraries(wkuninstall PRIVATE kernel32 user32 gdi32 advapi32)
 
 # The product's stand-ins and the Win32 programs of the test bed.
-foreach(dir tests/fixtures tests/wine/progs tests/wine/progs2 tests/gui/driver bench)
-    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-        add_subdirectory(${dir})
-    endif()
-endforeach()
+add_subdirectory(tests/fixtures)
+add_subdirectory(tests/wine/progs)
+add_subdirectory(tests/wine/progs2)
+add_subdirectory(tests/gui/driver)
+# The benchmark programs are built by `make bench` alone (target bench_programs).
+add_subdirectory(bench EXCLUDE_FROM_ALL)
