@@ -49,8 +49,7 @@ static BOOL IsSameOrParent(const char* candidate, const char* guarded) {
         head[i] = guarded[i];
     }
     head[length] = '\0';
-    return lstrcmpiA(head, candidate) == 0 &&
-           (guarded[length] == '\0' || guarded[length] == '\\');
+    return lstrcmpiA(head, candidate) == 0 && (guarded[length] == '\0' || guarded[length] == '\\');
 }
 
 // TRUE when `candidate` (normalised) is `guardedPath` or contains it.

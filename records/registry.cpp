@@ -51,8 +51,7 @@ static BOOL ReadSettingsFolder(const char* valueName, char* folder) {
     ComposeSettingsKey(settingsKey);
     text[0] = '\0';
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKey, 0, KEY_QUERY_VALUE, &key) ==
-        ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
         QueryText(key, valueName, text, sizeof(text));
         RegCloseKey(key);
     }
@@ -144,8 +143,8 @@ LONG RemoveRunEntry() {
 LONG WriteRunOnceValue(const char* name, const char* data) {
     HKEY key;
     DWORD disposition;
-    LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, NULL,
-                                  REG_OPTION_NON_VOLATILE, KEY_WRITE, NULL, &key, &disposition);
+    LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, NULL, REG_OPTION_NON_VOLATILE,
+                                  KEY_WRITE, NULL, &key, &disposition);
     if (status != ERROR_SUCCESS) {
         return status;
     }

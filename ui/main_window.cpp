@@ -41,9 +41,8 @@ ATOM RegisterMainClass(HINSTANCE instance) {
 
 BOOL CreateMainWindow(HINSTANCE instance) {
     // WS_OVERLAPPEDWINDOW without WS_VISIBLE, and nothing ever shows it.
-    AppState.MainWindow = CreateWindowExA(0, kMainClassName, kMainWindowTitle,
-                                          WS_OVERLAPPEDWINDOW, 100, 150, 450, 215, NULL, NULL,
-                                          instance, NULL);
+    AppState.MainWindow = CreateWindowExA(0, kMainClassName, kMainWindowTitle, WS_OVERLAPPEDWINDOW,
+                                          100, 150, 450, 215, NULL, NULL, instance, NULL);
     return AppState.MainWindow != NULL;
 }
 
