@@ -38,8 +38,8 @@ fuzz:
 screenshots: build
 	@bash tools/screenshots.sh
 
-format:
-	@clang-format -i $$(git ls-files '*.cpp' '*.h' '*.c')
+format: deps
+	@bash tools/format.sh
 
 clean:
 	rm -rf build compile_commands.json
