@@ -33,6 +33,7 @@ set(WK_EXE_SOURCES
 # The simulated machine that stands in for Win32 in the native trees.
 set(WK_SIM_SOURCES
     platform/sim/sim_core.cpp
+    platform/sim/sim_codepage.cpp
     platform/sim/sim_registry.cpp
     platform/sim/sim_files.cpp
     platform/sim/sim_system.cpp
