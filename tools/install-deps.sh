@@ -5,7 +5,8 @@ set -euo pipefail
 
 need_i386=0
 want=(cmake make g++ mingw-w64 googletest libgtest-dev wine wine32:i386 xvfb
-      xauth x11-utils fonts-wine imagemagick python3 file binutils-mingw-w64-i686)
+      xauth x11-utils fonts-wine imagemagick python3 file binutils-mingw-w64-i686
+      locales perl)
 if [ "${1:-}" = "--bench" ]; then
   want+=(hyperfine gnuplot-nox time)
 fi
