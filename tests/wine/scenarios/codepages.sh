@@ -45,7 +45,12 @@
 #                 another product's C:\ProgramData\Kestrova\Shared, which the
 #                 traps name, stay byte-identical; every ordinary product file
 #                 goes, and so do the trap and unrepresentable entries, through
-#                 the 8.3 short names the listing gives for them.
+#                 the 8.3 short names the listing gives for them. The limit of
+#                 the ANSI listing: Preserved also holds ｎｏｔｅｓ.WKC
+#                 (fullwidth letters), which best fit lists as the valid name
+#                 notes.WKC; that name names no file, so the entry stays (and
+#                 with it Preserved), and the failed deletion of notes.WKC is
+#                 handed to the system for the next start-up.
 #   cp1252_accents  a German prefix, program folder ...\Kestrova\Wegpunkt
 #                 Hüter, data folder C:\Kestrova Daten\Wegpunktdaten äöüßé,
 #                 beside look-alikes (Wegpunkt Huter, the same name with a
@@ -267,6 +272,9 @@ case_cp1252_traps() {
                 >"$(wk_win_to_unix "$first")/$(tr '\\' / <<<"${item#file }")" ;;
         esac
     done
+    # A name that best fit maps onto another valid name.
+    printf 'a product file in fullwidth letters\r\n' \
+        >"$(wk_win_to_unix "$DATA\\Preserved")/ｎｏｔｅｓ.WKC"
     # The listing shows the traps as names with separators.
     wk_wine 'W:\bin\wkfsprobe.exe' list "$first" | tr -d '\r' >"$WK_HARNESS/first.list"
     grep -qxF '0x00000020 x\..\..\Notes.txt' "$WK_HARNESS/first.list" ||
@@ -279,8 +287,10 @@ case_cp1252_traps() {
     {
         wk_expected_program_files "$PROGRAM"
         echo "- dir $PROGRAM"
-        # The data folder itself stays: it holds the user's notes.
-        wk_expected_data_removal "$DATA" | grep -vxF -- "- dir $DATA"
+        # The data folder itself stays: it holds the user's notes; so does
+        # Preserved, with the entry listed under a name not its own.
+        wk_expected_data_removal "$DATA" | grep -vxF -e "- dir $DATA" -e "- dir $DATA\\Preserved"
+        echo "+ value $WK_SESSION_MANAGER: PendingFileRenameOperations"
         for item in "${traps[@]}"; do
             echo "- ${item%% *} $first\\${item#* }"
         done
@@ -288,6 +298,8 @@ case_cp1252_traps() {
         wk_expected_kill_request
         wk_expected_com_removal
     } | wk_expect_changes before after
+    wk_assert_value "$WK_SESSION_MANAGER" PendingFileRenameOperations \
+        "\\??\\$DATA\\Preserved\\notes.WKC%00%00"
 }
 
 case_cp1252_accents() {
