@@ -51,13 +51,21 @@
 #                 notes.WKC; that name names no file, so the entry stays (and
 #                 with it Preserved), and the failed deletion of notes.WKC is
 #                 handed to the system for the next start-up.
+#   cp1252_unrepresentable_folder  a German prefix whose InstallFolder names
+#                 ...\Kestrova\ソフト表, which code page 1252 gives the
+#                 uninstaller as ...\Kestrova\????: such a folder value names
+#                 no folder of the product, so nothing in the program folder
+#                 is deleted, neither the scheduler nor the registration tool
+#                 is started for it (the hook stays registered), before or
+#                 after the restart; the data folder and the records go as
+#                 always.
 #   cp1252_accents  a German prefix, program folder ...\Kestrova\Wegpunkt
 #                 Hüter, data folder C:\Kestrova Daten\Wegpunktdaten äöüßé,
 #                 beside look-alikes (Wegpunkt Huter, the same name with a
 #                 combining diaeresis, Wegpunktdaten ÄÖÜSSÉ, ...): the whole
 #                 uninstall and the restart, product gone, bystanders
 #                 byte-identical.
-# wk-cases: cp932_whole cp932_cleanup_beside cp932_cleanup_chain cp1252_traps cp1252_accents
+# wk-cases: cp932_whole cp932_cleanup_beside cp932_cleanup_chain cp1252_traps cp1252_unrepresentable_folder cp1252_accents
 # wk-locales: yes
 source "$(dirname "$0")/../interactive_lib.sh"
 
@@ -300,6 +308,39 @@ case_cp1252_traps() {
     } | wk_expect_changes before after
     wk_assert_value "$WK_SESSION_MANAGER" PendingFileRenameOperations \
         "\\??\\$DATA\\Preserved\\notes.WKC%00%00"
+}
+
+case_cp1252_unrepresentable_folder() {
+    expect_code_page 1252
+    PROGRAM='C:\Program Files\Kestrova\ソフト表'
+    DATA='C:\Kestrova Daten\WK'
+    local shown_program='C:\Program Files\Kestrova\????'
+    wk_install_sample --register --program-folder "$PROGRAM" --data-folder "$DATA" \
+        --bystanders beside,parent,root,sibling
+    # What every ANSI reader of the value gets in this code page.
+    wk_assert_value "$WK_SETTINGS_KEY" InstallFolder "$shown_program"
+    wk_snapshot before
+    drive run 'W:\' "$UNINSTALL_COMMAND" dialog ok box cancel
+    expect run dialog.1001 "$shown_program"
+    expect run dialog.1003 "$DATA"
+    expect run dialog.check 1
+    expect run ok.closed 1
+    expect_restart_question run 1 "$(module_text deuwk32.rc 1024)" "$(module_text deuwk32.rc 1029)"
+    expect_trace
+    wk_assert_no_value 'HKCU\Software\WKTest' KillRequests
+    wk_snapshot after
+    {
+        wk_expected_data_removal "$DATA"
+        wk_expected_record_changes
+    } | wk_expect_changes before after
+    wk_restart
+    wk_snapshot final
+    {
+        echo "- value $WK_RUNONCE_KEY: WKCleanup"
+        echo "- file C:\\WKINFO.TXT"
+        wk_expected_settings_removal
+    } | wk_expect_changes after final
+    expect_trace
 }
 
 case_cp1252_accents() {
