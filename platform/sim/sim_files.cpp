@@ -171,8 +171,9 @@ std::string Spell(const Parsed& parsed) {
 struct Found {
     DWORD error = 0;
     std::shared_ptr<Node> node;
-    Node* parent = nullptr;  // the folder that holds the entry, or would
-    std::string spelled;     // the path as the entries spell it
+    Node* parent = nullptr;    // the folder that holds the entry, or would
+    std::string spelled;       // the path as the entries spell it
+    std::string shortSpelled;  // the same with each short name in place of its long name
 };
 
 // Whether two names are the same file name: compared by characters, case folded.
@@ -224,6 +225,7 @@ Found Resolve(const Parsed& parsed, bool followLastLink, int depth) {
     }
     std::shared_ptr<Node> entry = drive->second;
     found.spelled = entry->name;
+    found.shortSpelled = entry->name;
     for (size_t i = 0; i < parsed.parts.size(); ++i) {
         bool last = i + 1 == parsed.parts.size();
         std::shared_ptr<Node> child = ChildOf(*entry, parsed.parts[i]);
@@ -233,6 +235,7 @@ Found Resolve(const Parsed& parsed, bool followLastLink, int depth) {
             return found;
         }
         found.spelled += "\\" + child->name;
+        found.shortSpelled += "\\" + (child->shortName.empty() ? child->name : child->shortName);
         if (last) {
             found.parent = entry.get();
             entry = child;
@@ -258,6 +261,7 @@ Found Resolve(const Parsed& parsed, bool followLastLink, int depth) {
     found.node = entry;
     if (parsed.parts.empty() || parsed.trailing) {
         found.spelled += "\\";
+        found.shortSpelled += "\\";
     }
     return found;
 }
@@ -1278,7 +1282,7 @@ DWORD WINAPI GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* file
     return result;
 }
 
-static DWORD SpelledPath(const char* name, LPCSTR path, LPSTR buffer, DWORD size) {
+static DWORD SpelledPath(const char* name, LPCSTR path, LPSTR buffer, DWORD size, bool shortNames) {
     std::string call = Call(name, {Text(path), Dec(size)});
     DWORD result = 0;
     if (path == nullptr) {
@@ -1288,7 +1292,7 @@ static DWORD SpelledPath(const char* name, LPCSTR path, LPSTR buffer, DWORD size
         if (found.error != 0) {
             SetLastError(ERROR_FILE_NOT_FOUND);
         } else {
-            result = Copy(sim::Ansi(found.spelled), buffer, size);
+            result = Copy(sim::Ansi(shortNames ? found.shortSpelled : found.spelled), buffer, size);
         }
     }
     Log(call, Dec(result));
@@ -1296,11 +1300,10 @@ static DWORD SpelledPath(const char* name, LPCSTR path, LPSTR buffer, DWORD size
 }
 
 DWORD WINAPI GetLongPathNameA(LPCSTR path, LPSTR buffer, DWORD size) {
-    return SpelledPath("GetLongPathNameA", path, buffer, size);
+    return SpelledPath("GetLongPathNameA", path, buffer, size, false);
 }
 
-// The model keeps no 8.3 names (as on a volume where they are off), so the
-// short name is the name as spelled.
+// Each component that has a short name is given by it; an 8.3 name is its own.
 DWORD WINAPI GetShortPathNameA(LPCSTR path, LPSTR buffer, DWORD size) {
-    return SpelledPath("GetShortPathNameA", path, buffer, size);
+    return SpelledPath("GetShortPathNameA", path, buffer, size, true);
 }
