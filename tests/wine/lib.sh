@@ -38,6 +38,9 @@ WK_PROGS_DIR=$WK_WIN32_DIR/tests/wine/progs
 WK_STAND_INS_DIR=$WK_WIN32_DIR/tests/fixtures
 WK_SAMPLE=$WK_SOURCE_DIR/tests/fixtures/sample/install.sh
 WK_SNAPSHOT_PY=$WK_LIB_DIR/snapshot.py
+# The compiled glibc locales of the scenarios with names beyond ASCII
+# (make_locales.sh, the fixture wine_locales).
+WK_LOCALE_DIR=$WK_WINE_DIR/locales
 
 # The uninstaller as the product's installer places it, and its command.
 WK_EXE_WIN='C:\windows\WKUNINSTALL.EXE'
@@ -122,11 +125,40 @@ wk_wine_env() {
     export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
     export XDG_CACHE_HOME=$HOME/.cache
     export LC_ALL=${WK_LC_ALL:-C.UTF-8}
+    if [ -n "${WK_LC_ALL:-}" ] && [ -d "$WK_LOCALE_DIR/$WK_LC_ALL" ]; then
+        export LOCPATH=$WK_LOCALE_DIR
+    fi
     unset WAYLAND_DISPLAY
     if [ -z "${WK_XVFB_PID:-}" ]; then
         unset DISPLAY
     fi
     mkdir -p "$HOME"
+}
+
+# wk_use_locale <locale> <code page>: every Wine process of this scenario,
+# the sample installation and the restart included, runs in this compiled
+# locale (ja_JP.UTF-8 or de_DE.UTF-8, see make_locales.sh), so Wine's ANSI
+# code page is <code page> (iconv's name: CP932, CP1252) and Linux names in
+# UTF-8 reach Windows programs as the Unicode names they are. Texts that Win32
+# programs of the harness print in the ANSI code page are converted to UTF-8
+# with wk_from_ansi. Called before wk_begin. The shell needs LOCPATH in its
+# environment from its start (ctest gives it to scenarios that declare
+# "# wk-locales:"), or bash warns that it cannot set the locale.
+wk_use_locale() {
+    [ -f "$WK_LOCALE_DIR/$1/LC_CTYPE" ] ||
+        wk_fail "no compiled locale $1 in $WK_LOCALE_DIR: run the test wine_locales first"
+    WK_LC_ALL=$1
+    WK_CODEPAGE=$2
+}
+
+# wk_from_ansi: standard input in the scenario's ANSI code page (when it uses
+# one, see wk_use_locale) to UTF-8; unchanged otherwise.
+wk_from_ansi() {
+    if [ -n "${WK_CODEPAGE:-}" ]; then
+        iconv -f "$WK_CODEPAGE" -t UTF-8
+    else
+        cat
+    fi
 }
 
 # wk_begin <name>: a fresh prefix for this scenario and a session kept alive.
@@ -284,13 +316,22 @@ wk_reg_dump() {
 }
 
 # wk_reg_get <key> <name>: prints a value's data as text (the part behind the
-# type, e.g. sz:); fails with status 1 when the value does not exist.
+# type, e.g. sz:); fails with status 1 when the value does not exist. In a
+# scenario with an ANSI code page of its own (wk_use_locale) the bytes beyond
+# ASCII, which the dump writes as %XX, are given as the UTF-8 text they are
+# in that code page; control bytes and "%" stay escaped ("%00" ends a string
+# of a REG_MULTI_SZ).
 wk_reg_get() {
     local line
     line=$(wk_wine 'W:\bin\wkregdump.exe' -n "$1" | tr -d '\r' |
-        awk -F'\t' -v name="$2" '$1 == "V" && tolower($3) == tolower(name) { print $4; exit }')
+        LC_ALL=C awk -F'\t' -v name="$2" '$1 == "V" && tolower($3) == tolower(name) { print $4; exit }')
     [ -n "$line" ] || return 1
-    printf '%s\n' "${line#*:}"
+    if [ -n "${WK_CODEPAGE:-}" ]; then
+        printf '%s\n' "${line#*:}" | LC_ALL=C perl -pe 's/%([89A-F][0-9A-F])/chr(hex($1))/ge' |
+            wk_from_ansi
+    else
+        printf '%s\n' "${line#*:}"
+    fi
 }
 
 wk_reg_has_key() {
@@ -351,9 +392,11 @@ wk_expect_changes() {
         {
             echo "FAIL [$WK_NAME]: the changes from snapshot $1 to $2 are not the expected ones"
             echo "  expected but not seen:"
-            comm -23 <(printf '%s\n' "$expected") <(printf '%s\n' "$seen") | sed '/^$/d; s/^/    /'
+            LC_ALL=C comm -23 <(printf '%s\n' "$expected") <(printf '%s\n' "$seen") |
+                sed '/^$/d; s/^/    /'
             echo "  seen but not expected:"
-            comm -13 <(printf '%s\n' "$expected") <(printf '%s\n' "$seen") | sed '/^$/d; s/^/    /'
+            LC_ALL=C comm -13 <(printf '%s\n' "$expected") <(printf '%s\n' "$seen") |
+                sed '/^$/d; s/^/    /'
         } >&2
         exit 1
     fi

@@ -27,6 +27,12 @@ content, so a read-only bit that was cleared shows as a change.
   - <kind> <name>     only before (removed)
   + <kind> <name>     only after (added)
   ~ <kind> <name>     in both, with a different content
+
+Names are compared byte for byte, never decoded: a file name is the bytes of
+its Linux name (UTF-8, as the scenarios write it), a registry name or text the
+bytes the registry dump printed (the prefix's ANSI code page). Two names that
+only look alike, or that one code page would map onto each other, stay two
+entries.
 """
 import hashlib
 import os
@@ -57,30 +63,32 @@ def file_content(path, st):
 
 
 def walk_drive(root, drive, out):
+    """Every entry under root (bytes), as snapshot lines (bytes)."""
     for folder, dirs, files in os.walk(root):
         rel = os.path.relpath(folder, root)
-        win = drive + "\\" + ("" if rel == "." else rel.replace("/", "\\") + "\\")
+        win = drive + b"\\" + (b"" if rel == b"." else rel.replace(b"/", b"\\") + b"\\")
         for name in sorted(dirs + files):
             path = os.path.join(folder, name)
             st = os.lstat(path)
             winname = win + name
             if os.path.islink(path):
-                out.append("link\t%s\t-> %s" % (winname, os.readlink(path)))
+                out.append(b"link\t%s\t-> %s" % (winname, os.readlink(path)))
             elif os.path.isdir(path):
-                out.append("dir\t%s\t" % winname)
+                out.append(b"dir\t%s\t" % winname)
             else:
-                out.append("file\t%s\t%s" % (winname, file_content(path, st)))
+                out.append(b"file\t%s\t%s" % (winname, file_content(path, st).encode("ascii")))
         # os.walk does not enter links to folders (followlinks is off).
 
 
 def snapshot_files(prefix):
     out = []
+    prefix = os.fsencode(prefix)
     for entry in sorted(os.listdir(prefix)):
         path = os.path.join(prefix, entry)
-        if entry.startswith("drive_") and len(entry) == 7 and os.path.isdir(path) \
+        if entry.startswith(b"drive_") and len(entry) == 7 and os.path.isdir(path) \
                 and not os.path.islink(path):
-            drive = entry[6].upper() + ":"
-            out.append("dir\t%s\\\t" % drive)
+            drive = entry[6:7].upper() + b":"
+            out.append(b"dir\t%s\\\t" % drive)
             walk_drive(path, drive, out)
     return out
 
@@ -89,12 +97,12 @@ def snapshot_registry(dump):
     out = []
     with open(dump, "rb") as f:
         for raw in f:
-            line = raw.decode("latin-1").rstrip("\r\n")
-            fields = line.split("\t")
-            if fields[0] == "K" and len(fields) == 2:
-                out.append("key\t%s\t" % fields[1])
-            elif fields[0] == "V" and len(fields) == 4:
-                out.append("value\t%s: %s\t%s" % (fields[1], fields[2], fields[3]))
+            line = raw.rstrip(b"\r\n")
+            fields = line.split(b"\t")
+            if fields[0] == b"K" and len(fields) == 2:
+                out.append(b"key\t%s\t" % fields[1])
+            elif fields[0] == b"V" and len(fields) == 4:
+                out.append(b"value\t%s: %s\t%s" % (fields[1], fields[2], fields[3]))
             elif line:
                 sys.exit("snapshot.py: unexpected registry dump line: %r" % line)
     return out
@@ -102,9 +110,9 @@ def snapshot_registry(dump):
 
 def read_snapshot(path):
     entries = {}
-    with open(path, encoding="latin-1") as f:
+    with open(path, "rb") as f:
         for line in f:
-            kind, name, content = line.rstrip("\n").split("\t", 2)
+            kind, name, content = line.rstrip(b"\n").split(b"\t", 2)
             entries[(kind, name)] = content
     return entries
 
@@ -114,12 +122,12 @@ def changes(before_path, after_path):
     after = read_snapshot(after_path)
     out = []
     for key in before.keys() - after.keys():
-        out.append("- %s %s" % key)
+        out.append(b"- %s %s" % key)
     for key in after.keys() - before.keys():
-        out.append("+ %s %s" % key)
+        out.append(b"+ %s %s" % key)
     for key in before.keys() & after.keys():
         if before[key] != after[key]:
-            out.append("~ %s %s" % key)
+            out.append(b"~ %s %s" % key)
     return out
 
 
@@ -139,7 +147,7 @@ def main(argv):
         lines = changes(argv[2], argv[3])
     else:
         sys.exit(__doc__)
-    sys.stdout.buffer.write("".join(l + "\n" for l in sorted(set(lines))).encode("latin-1"))
+    sys.stdout.buffer.write(b"".join(l + b"\n" for l in sorted(set(lines))))
 
 
 if __name__ == "__main__":

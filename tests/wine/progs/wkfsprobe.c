@@ -6,13 +6,30 @@
 //   wkfsprobe attrs "<path>"    "0x<GetFileAttributesA result>"
 //   wkfsprobe rmdir "<path>"    "RemoveDirectoryA=<result> error=<error>"
 //   wkfsprobe delete "<path>"   "DeleteFileA=<result> error=<error>"
+//   wkfsprobe names "<folder>"  like list, but each name as the bytes the
+//                               A functions gave, in hex, with the 8.3 name:
+//                               "0x<attributes> <cFileName> <cAlternateFileName>"
+//                               (a "-" for an empty short name), so that a
+//                               scenario sees exactly what the code page made
+//                               of a name, whatever the console does with it
+//   wkfsprobe acp               "acp=<GetACP()> oemcp=<GetOEMCP()>"
 // Exit code 0 when the call was made, 2 on a wrong call, 3 when the listing
 // cannot be opened.
 #include <stdio.h>
 #include <string.h>
 #include <windows.h>
 
-static int List(const char* folder) {
+// The bytes of a name in hex, or "-" for an empty one.
+static void PrintHex(const char* name) {
+    if (name[0] == '\0') {
+        printf("-");
+    }
+    for (const unsigned char* p = (const unsigned char*)name; *p != '\0'; ++p) {
+        printf("%02x", *p);
+    }
+}
+
+static int List(const char* folder, int hex) {
     char pattern[MAX_PATH];
     if (strlen(folder) + 5 > sizeof(pattern)) {
         return 2;
@@ -29,21 +46,36 @@ static int List(const char* folder) {
         return 3;
     }
     do {
-        printf("0x%08lx %s\n", entry.dwFileAttributes, entry.cFileName);
+        if (hex) {
+            printf("0x%08lx ", entry.dwFileAttributes);
+            PrintHex(entry.cFileName);
+            printf(" ");
+            PrintHex(entry.cAlternateFileName);
+            printf("\n");
+        } else {
+            printf("0x%08lx %s\n", entry.dwFileAttributes, entry.cFileName);
+        }
     } while (FindNextFileA(find, &entry));
     FindClose(find);
     return 0;
 }
 
 int main(int argc, char** argv) {
+    if (argc == 2 && strcmp(argv[1], "acp") == 0) {
+        printf("acp=%u oemcp=%u\n", GetACP(), GetOEMCP());
+        return 0;
+    }
     if (argc != 3) {
-        fprintf(stderr, "usage: wkfsprobe list|attrs|rmdir|delete <path>\n");
+        fprintf(stderr, "usage: wkfsprobe list|names|attrs|rmdir|delete <path> | acp\n");
         return 2;
     }
     const char* verb = argv[1];
     const char* path = argv[2];
     if (strcmp(verb, "list") == 0) {
-        return List(path);
+        return List(path, 0);
+    }
+    if (strcmp(verb, "names") == 0) {
+        return List(path, 1);
     }
     if (strcmp(verb, "attrs") == 0) {
         printf("0x%08lx\n", GetFileAttributesA(path));
