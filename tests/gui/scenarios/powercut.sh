@@ -17,15 +17,21 @@
 # machine. No dot-file bystander in the program folder here: with one, the
 # folder stays and so does the record, by design.
 #
+# A case whose name ends in "_nosave" cuts with wineserver -k9 instead: the
+# server dies without saving, so the registry is what the server last saved
+# while the session ran (as a real power cut may lose what the disk cache
+# held), and the programs that survive it are ended by their process ids.
+#
 # Each case prints one line "powercut: ..." with the moment, the steps seen
 # done at the cut, what the restart left of the product, and whether a
 # second run was needed and finished the job.
 # wk-timeout: 600
-# wk-cases: dialog ok ok_500ms registering sched_stopping sched_stopped data_first data_half data_gone files_gone question answered
+# wk-cases: dialog ok ok_500ms registering sched_stopping sched_stopped data_first data_half data_gone files_gone question answered data_half_nosave files_gone_nosave
 source "$(dirname "${BASH_SOURCE[0]}")/../gui_lib.sh"
 
-moment=${1:?"usage: powercut.sh <moment>"}
-gui_begin "powercut_$moment"
+case_name=${1:?"usage: powercut.sh <moment>[_nosave]"}
+moment=${case_name%_nosave}
+gui_begin "powercut_$case_name"
 
 BULK=${WK_POWERCUT_BULK:-3000}
 BULK_FOLDER="$GUI_DATA\\First\\Bulk"
@@ -106,7 +112,20 @@ esac
 
 wk_log "the cut at $moment, $((SECONDS - WK_START_SECONDS)) s in"
 # The cut: every process of the session killed at once; the server saves the
-# registry as it is at that instant.
+# registry as it is at that instant, unless it is killed first.
+if [ "$case_name" != "$moment" ]; then
+    wineserver -k9 2>/dev/null || true
+    for proc in /proc/[0-9]*; do
+        case $(readlink "$proc/exe" 2>/dev/null) in
+            */wine-preloader | */wine | */wineserver) ;;
+            *) continue ;;
+        esac
+        if tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WK_PREFIX"; then
+            kill -9 "${proc#/proc/}" 2>/dev/null || true
+        fi
+    done
+    WK_SESSION=
+fi
 wk_session_stop
 wait "$GUI_DRIVER_PID" 2>/dev/null || true
 gui_full_snapshot cut
@@ -193,4 +212,4 @@ else
     wk_expect_changes before final <"$WK_SNAPSHOTS/full.expected"
     second="finished it"
 fi
-echo "powercut: moment=$moment | steps done at the cut: $at_cut | the restart left: ${left:-nothing} | second run: $second" >&2
+echo "powercut: moment=$case_name | steps done at the cut: $at_cut | the restart left: ${left:-nothing} | second run: $second" >&2
