@@ -50,6 +50,7 @@ struct Node {
     std::string target;  // a link's target, a full path
     bool inUse = false;
     bool unremovable = false;
+    DWORD unreachable = 0;  // the error of every call that reaches this entry or below
     std::vector<std::shared_ptr<Node>> children;
     Node* parent = nullptr;
 
@@ -224,6 +225,10 @@ Found Resolve(const Parsed& parsed, bool followLastLink, int depth) {
         return found;
     }
     std::shared_ptr<Node> entry = drive->second;
+    if (entry->unreachable != 0) {
+        found.error = entry->unreachable;
+        return found;
+    }
     found.spelled = entry->name;
     found.shortSpelled = entry->name;
     for (size_t i = 0; i < parsed.parts.size(); ++i) {
@@ -232,6 +237,10 @@ Found Resolve(const Parsed& parsed, bool followLastLink, int depth) {
         if (child == nullptr) {
             found.error = last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
             found.parent = last ? entry.get() : nullptr;
+            return found;
+        }
+        if (child->unreachable != 0) {
+            found.error = child->unreachable;
             return found;
         }
         found.spelled += "\\" + child->name;
@@ -893,6 +902,10 @@ std::string ShortName(const std::string& path) {
 
 void SetUnremovable(const std::string& path, bool on) {
     ControlEntry(path)->unremovable = on;
+}
+
+void SetUnreachable(const std::string& path, DWORD error) {
+    ControlEntry(path)->unreachable = error;
 }
 
 void RemovePath(const std::string& path) {
