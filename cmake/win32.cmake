@@ -17,7 +17,8 @@ add_custom_command(OUTPUT ${WK_ICON}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/resources
     COMMAND python3 ${CMAKE_SOURCE_DIR}/resources/make_icon.py ${WK_ICON}
     DEPENDS ${CMAKE_SOURCE_DIR}/resources/make_icon.py)
-set_source_files_properties(resources/wkuninstall.rc PROPERTIES OBJECT_DEPENDS ${WK_ICON})
+set_source_files_properties(resources/wkuninstall.rc PROPERTIES OBJECT_DEPENDS
+    "${WK_ICON};${CMAKE_SOURCE_DIR}/resources/wkuninstall.manifest")
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/resources")
 # The compiler must not turn our own memset and memcpy loops into calls to themselves.
 set_source_files_properties(platform/crt.cpp PROPERTIES COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")
