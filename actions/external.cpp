@@ -10,7 +10,10 @@
 #include "files/paths.h"
 #include "ui/messages.h"
 
-static const DWORD kWaitStep = 200;  // milliseconds
+#ifndef WK_QUIET_WAIT_LIMIT_MS
+#define WK_QUIET_WAIT_LIMIT_MS (10 * 60 * 1000)
+#endif
+const DWORD kQuietWaitLimit = WK_QUIET_WAIT_LIMIT_MS;
 
 BOOL BuildCommandLine(char* out, int room, const char* program, const char* arguments) {
     if (!CopyText(out, room, "\"") || !AppendText(out, room, program) ||
@@ -46,8 +49,15 @@ BOOL RunAndWait(const char* program, const char* arguments) {
         SetCursor(previousCursor);
         return FALSE;
     }
-    // Any answer but WAIT_TIMEOUT ends the wait, a failed wait included.
+    // Any answer but WAIT_TIMEOUT ends the wait, a failed wait included. The
+    // limit counts the steps waited, not the clock, so that a clock that jumps
+    // neither cuts a wait short nor makes it endless.
+    DWORD waited = 0;
     while (WaitForSingleObject(process.hProcess, kWaitStep) == WAIT_TIMEOUT) {
+        waited += kWaitStep;
+        if (AppState.Quiet && waited >= kQuietWaitLimit) {
+            break;  // left running: what it holds goes at the next start-up
+        }
     }
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
@@ -61,17 +71,16 @@ void UnregisterServer(const char* serverPath) {
     char arguments[MAX_PATH];
     toolPath[0] = '\0';
     UINT length = GetSystemDirectoryA(systemFolder, MAX_PATH);
-    BOOL composed = length > 0 && length < MAX_PATH &&
-                    JoinFolderFile(toolPath, systemFolder, "REGSVR32.EXE") &&
-                    CopyText(arguments, MAX_PATH, "-u -s \"") &&
-                    AppendText(arguments, MAX_PATH, serverPath) &&
-                    AppendText(arguments, MAX_PATH, "\"");
+    BOOL composed =
+        length > 0 && length < MAX_PATH && JoinFolderFile(toolPath, systemFolder, "REGSVR32.EXE") &&
+        CopyText(arguments, MAX_PATH, "-u -s \"") && AppendText(arguments, MAX_PATH, serverPath) &&
+        AppendText(arguments, MAX_PATH, "\"");
     // Arguments that would not fit are not started, as for a tool that cannot be.
     if (composed && RunAndWait(toolPath, arguments)) {
         return;
     }
     if (!AppState.Silent) {
-        ShowFormattedMessage(AppState.MainWindow, kStringUnableToRun, 0,
-                             MB_OK | MB_ICONEXCLAMATION, toolPath);
+        ShowFormattedMessage(AppState.MainWindow, kStringUnableToRun, 0, MB_OK | MB_ICONEXCLAMATION,
+                             toolPath);
     }
 }

@@ -11,7 +11,14 @@
 //  - LanguageModule: where texts are loaded from; equals Instance when no
 //    language module was found.
 //  - MainWindow: the hidden main window, owner of the dialog and message boxes.
-//  - RunMutex: the named mutex an interactive run holds for its whole life.
+//  - RunMutex: the named mutex an interactive or quiet run holds for its
+//    whole life.
+//  - Quiet: set by "/Q" or "-Q" (without the cleanup switch): nothing is
+//    shown, each wait for a program has a time limit, and the exit code
+//    tells the outcome.
+//  - RestartDeletes: how many files could not be deleted at once and were
+//    handed to the system for deletion at the next start-up (written by the
+//    file removal, read by quiet mode to tell whether a restart is needed).
 #pragma once
 
 #include "platform/win32.h"
@@ -25,6 +32,8 @@ struct AppStateFields {
     HINSTANCE LanguageModule;
     HWND MainWindow;
     HANDLE RunMutex;
+    BOOL Quiet;
+    DWORD RestartDeletes;
 };
 
 extern AppStateFields AppState;

@@ -5,25 +5,29 @@
 //     end at once, before reading any switch.
 //  2. "/S" or "-S" anywhere in the command line sets Silent.
 //  3. "/C" or "-C" anywhere: cleanup mode, then exit.
-//  4. Otherwise interactive mode: a hidden main window whose handling of one
+//  4. "/Q" or "-Q" anywhere (and no cleanup switch): quiet mode, for
+//     deployment tools; "/K" or "-K" keeps the data.
+//  5. Otherwise interactive mode: a hidden main window whose handling of one
 //     posted message runs the whole uninstall; when that window is destroyed
 //     the message loop ends and the process exits.
 //
-// The exit code is 0 on every path.
+// The exit code is 0 on every path but quiet mode's, whose codes are the
+// ones deployment tools know (app/quiet.h); a quiet start that finds another
+// run in progress ends with 1618 where any other start ends with 0.
 #include "app/winmain.h"
 
 #include "app/app_state.h"
 #include "app/cleanup.h"
 #include "app/cmdline.h"
+#include "app/quiet.h"
 #include "ui/language.h"
 #include "ui/main_window.h"
 
 const char kRunMutexName[] = "WKUninstall";
 
-// Two interactive runs started so close together that neither main window
-// exists yet are told apart by a named mutex; the first one holds it until
-// it exits.
-static BOOL ClaimInteractiveRun() {
+// Two runs started so close together that neither main window exists yet
+// are told apart by a named mutex; the first one holds it until it exits.
+BOOL ClaimRunMutex() {
     HANDLE mutex = CreateMutexA(NULL, FALSE, kRunMutexName);
     if (mutex != NULL && GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
@@ -44,6 +48,13 @@ static BOOL IsInteractiveRunInProgress() {
     return TRUE;
 }
 
+void ReleaseRunMutex() {
+    if (AppState.RunMutex != NULL) {
+        CloseHandle(AppState.RunMutex);
+        AppState.RunMutex = NULL;
+    }
+}
+
 static int RunMessageLoop() {
     MSG msg;
     msg.wParam = 0;
@@ -57,7 +68,7 @@ static int RunMessageLoop() {
 }
 
 static int RunInteractiveMode(HINSTANCE instance) {
-    if (!ClaimInteractiveRun()) {
+    if (!ClaimRunMutex()) {
         return 0;
     }
     AppState.Instance = instance;
@@ -67,25 +78,28 @@ static int RunInteractiveMode(HINSTANCE instance) {
         code = RunMessageLoop();
     }
     FreeLanguageModule();
-    if (AppState.RunMutex != NULL) {
-        CloseHandle(AppState.RunMutex);
-        AppState.RunMutex = NULL;
-    }
+    ReleaseRunMutex();
     return code;
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
     (void)previous;
     (void)show;  // the main window is never shown
+    // The cleanup switch wins over the quiet one.
+    BOOL cleanup = HasSwitch(commandLine, "/C", "-C");
+    BOOL quiet = !cleanup && HasSwitch(commandLine, "/Q", "-Q");
     if (FindWindowA(NULL, "WKUninstall") != NULL) {
-        return 0;
+        return quiet ? ERROR_INSTALL_ALREADY_RUNNING : 0;
     }
     AppState.Silent = HasSwitch(commandLine, "/S", "-S");
-    if (HasSwitch(commandLine, "/C", "-C")) {
+    if (cleanup) {
         if (!IsInteractiveRunInProgress()) {
             RunPostRestartCleanup();
         }
         return 0;
+    }
+    if (quiet) {
+        return RunQuietMode(instance, HasSwitch(commandLine, "/K", "-K"));
     }
     return RunInteractiveMode(instance);
 }

@@ -7,5 +7,10 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
 #endif
 
-// The name of the mutex that an interactive run holds for its whole life.
+// The name of the mutex that an interactive or quiet run holds for its whole
+// life.
 extern const char kRunMutexName[];
+
+// Takes the run mutex into AppState.RunMutex; FALSE when another run holds it.
+BOOL ClaimRunMutex();
+void ReleaseRunMutex();
