@@ -37,6 +37,21 @@ set(WK_TINY_LINK -nostdlib -static -s -flto -Os -Wl,--disable-reloc-section
 target_link_options(wkuninstall PRIVATE ${WK_TINY_LINK})
 target_link_libraries(wkuninstall PRIVATE kernel32 user32 gdi32 advapi32)
 
+# The same uninstaller with the quiet mode's wait limit lowered to 15 s, for
+# the one scenario that waits for a program that never ends; never shipped.
+add_library(wk_logic_short_wait STATIC ${WK_LOGIC_SOURCES})
+target_include_directories(wk_logic_short_wait PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(wk_logic_short_wait PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS})
+target_compile_definitions(wk_logic_short_wait PRIVATE WK_QUIET_WAIT_LIMIT_MS=15000)
+add_executable(wkuninstall_short_wait WIN32 app/startup.cpp platform/crt.cpp
+    resources/wkuninstall.rc)
+set_target_properties(wkuninstall_short_wait PROPERTIES OUTPUT_NAME WKUNINSTALL SUFFIX .EXE
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/short-wait)
+target_compile_options(wkuninstall_short_wait PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS})
+target_link_libraries(wkuninstall_short_wait PRIVATE wk_logic_short_wait)
+target_link_options(wkuninstall_short_wait PRIVATE ${WK_TINY_LINK})
+target_link_libraries(wkuninstall_short_wait PRIVATE kernel32 user32 gdi32 advapi32)
+
 # The product's stand-ins and the Win32 programs of the test bed.
 foreach(dir tests/fixtures tests/wine/progs tests/wine/progs2 tests/gui/driver bench)
     if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
