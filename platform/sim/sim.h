@@ -84,6 +84,11 @@ void MakeLink(const std::string& path, const std::string& target);
 void SetInUse(const std::string& path, bool inUse = true);
 // A folder that RemoveDirectoryA refuses (ERROR_ACCESS_DENIED) even when empty.
 void SetUnremovable(const std::string& path, bool on = true);
+// An entry that cannot be examined, as a drive that is not ready
+// (ERROR_NOT_READY) or a folder whose access is denied: every call that
+// reaches it or anything below it fails with `error`, for the rest of the
+// test. Tree() still lists it.
+void SetUnreachable(const std::string& path, DWORD error);
 
 // Removes a file, or a folder with everything in it (another program's doing);
 // absent is fine.

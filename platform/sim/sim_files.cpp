@@ -41,6 +41,7 @@ struct Node {
     std::string target;  // a link's target, a full path
     bool inUse = false;
     bool unremovable = false;
+    DWORD unreachable = 0;  // the error of every call that reaches this entry or below
     std::vector<std::shared_ptr<Node>> children;
     Node* parent = nullptr;
 
@@ -198,6 +199,10 @@ Found Resolve(const Parsed& parsed, bool followLastLink, int depth) {
         return found;
     }
     std::shared_ptr<Node> entry = drive->second;
+    if (entry->unreachable != 0) {
+        found.error = entry->unreachable;
+        return found;
+    }
     found.spelled = entry->name;
     for (size_t i = 0; i < parsed.parts.size(); ++i) {
         bool last = i + 1 == parsed.parts.size();
@@ -205,6 +210,10 @@ Found Resolve(const Parsed& parsed, bool followLastLink, int depth) {
         if (child == nullptr) {
             found.error = last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
             found.parent = last ? entry.get() : nullptr;
+            return found;
+        }
+        if (child->unreachable != 0) {
+            found.error = child->unreachable;
             return found;
         }
         found.spelled += "\\" + child->name;
@@ -789,6 +798,10 @@ void SetInUse(const std::string& path, bool inUse) {
 
 void SetUnremovable(const std::string& path, bool on) {
     ControlEntry(path)->unremovable = on;
+}
+
+void SetUnreachable(const std::string& path, DWORD error) {
+    ControlEntry(path)->unreachable = error;
 }
 
 void RemovePath(const std::string& path) {

@@ -217,8 +217,11 @@ gui_new_session() {
 # the scheduler running), once the cleanup run after the restart is over.
 # Everything else, every bystander included, stays byte for byte. The program
 # folder itself stays: the bystander .wkstate in it starts with a dot, and
-# files whose names start with a dot are never deleted. The settings key
-# stays too, with the value Version that the uninstaller does not know.
+# files whose names start with a dot are never deleted. While the program
+# folder is there, the cleanup run keeps the product's record (the settings
+# and C:\WKINFO.TXT, gui_cleanup_changes), so that nothing of the product
+# can be left without it. The settings key stays in any case, with the value
+# Version that the uninstaller does not know.
 
 # The program files and the product's other files, shortcuts and records.
 gui_uninstalled_program_changes() {
@@ -260,7 +263,18 @@ gui_uninstalled_data_changes() {
     wk_expected_data_removal "$GUI_DATA"
 }
 
-# What only the cleanup run after the restart removes.
+# The whole uninstall of a sample installed without the dot-file bystander
+# (--bystanders beside,parent,root,sibling): the program folder goes too, and
+# so the cleanup run removes the product's record.
+gui_whole_uninstall_changes() {
+    gui_uninstalled_program_changes
+    gui_uninstalled_data_changes
+    echo "- dir $GUI_PROGRAM"
+    gui_cleanup_changes
+}
+
+# What only the cleanup run after the restart removes, once the program
+# folder is gone.
 gui_cleanup_changes() {
     cat <<'CHANGES'
 - file C:\WKINFO.TXT
@@ -365,6 +379,32 @@ gui_showcase_drive() {
     shift
     (cd "$WK_HARNESS" && exec wine 'W:\bin\WKDRIVER.EXE' "$@") >"$report" 2>"$report.stderr" &
     GUI_DRIVER_PID=$!
+}
+
+# gui_prefix_process_running <regex>: a process of this prefix runs whose
+# command line (as Wine shows it to Linux: the Windows command line, split
+# at blanks) matches the extended regex, case-insensitively. Processes of
+# other prefixes on the machine are told apart by their WINEPREFIX.
+gui_prefix_process_running() {
+    local pid
+    for pid in $(pgrep -f -i -- "$1"); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WK_PREFIX"; then
+            return 0
+        fi
+    done
+    return 1
+}
+
+# gui_await_event <what> <shell test> [seconds]: while the driver started by
+# gui_showcase_drive runs, evaluates the test every 20 ms until it holds; fails
+# when the driver ended first or after [seconds] (default 60).
+gui_await_event() {
+    local what=$1 deadline=$((SECONDS + ${3:-60}))
+    until eval "$2"; do
+        kill -0 "$GUI_DRIVER_PID" 2>/dev/null || wk_fail "the uninstall ended before $what"
+        [ "$SECONDS" -lt "$deadline" ] || wk_fail "no $what within ${3:-60} s"
+        sleep 0.02
+    done
 }
 
 # gui_await_report <report> <key> [seconds]: waits until the running driver

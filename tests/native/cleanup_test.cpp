@@ -26,6 +26,12 @@ class CleanupTest : public MachineTest {
         EXPECT_FALSE(
             sim::RegHasKey(HKEY_LOCAL_MACHINE, std::string(kVendorKey) + "\\WaypointKeeper"));
     }
+    void ExpectRecordKept() {
+        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
+        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder"));
+        EXPECT_TRUE(
+            sim::RegHasKey(HKEY_LOCAL_MACHINE, std::string(kVendorKey) + "\\WaypointKeeper"));
+    }
 };
 
 TEST_F(CleanupTest, RemovesTheHookLibraryTheFolderChainTheSettingsAndTheInformationFile) {
@@ -81,6 +87,7 @@ struct CleanupCase {
     Paths removed;      // RemoveDirectoryA arguments, in order
     Paths staying;      // still there afterwards
     std::string inUse;  // a file that DeleteFileA refuses
+    bool recordKept;    // the program folder is still there: settings and WKINFO.TXT stay
 };
 
 class CleanupCaseTest : public CleanupTest, public ::testing::WithParamInterface<CleanupCase> {};
@@ -114,7 +121,11 @@ TEST_P(CleanupCaseTest, DeletesAndKeeps) {
     for (const std::string& path : c.staying) {
         EXPECT_TRUE(sim::Exists(path)) << path;
     }
-    ExpectSettingsRemoved();
+    if (c.recordKept) {
+        ExpectRecordKept();
+    } else {
+        ExpectSettingsRemoved();
+    }
     EXPECT_TRUE(sim::PendingDeletes().empty());  // nothing is scheduled after the restart
     EXPECT_EQ(0, sim::OpenHandleCount());
 }
@@ -129,7 +140,8 @@ const CleanupCase kCleanupCases[] = {
      {"C:\\WK\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
      {"C:\\WK"},
      {"C:\\WINDOWS"},
-     ""},
+     "",
+     false},
     {"FinalBackslashIsNotDoubled",
      "C:\\WK\\",
      "",
@@ -137,23 +149,26 @@ const CleanupCase kCleanupCases[] = {
      {"C:\\WK\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
      {"C:\\WK"},
      {},
-     ""},
-    {"FolderStillHoldingFilesStays",
+     "",
+     false},
+    {"FolderStillHoldingFilesKeepsTheRecord",
      "C:\\WK",
      "",
-     {"C:\\WK\\WKHOOK.DLL", "C:\\WK\\README.TXT"},
-     {"C:\\WK\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
+     {"C:\\WK\\WKHOOK.DLL", "C:\\WK\\README.TXT", "C:\\WKINFO.TXT"},
+     {"C:\\WK\\WKHOOK.DLL"},
      {},
-     {"C:\\WK\\README.TXT"},
-     ""},
-    {"HookLibraryStillInUse",
+     {"C:\\WK\\README.TXT", "C:\\WKINFO.TXT"},
+     "",
+     true},
+    {"HookLibraryStillInUseKeepsTheRecord",
      "C:\\WK",
      "",
-     {"C:\\WK\\WKHOOK.DLL"},
      {"C:\\WK\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
-     {},
      {"C:\\WK\\WKHOOK.DLL"},
-     "C:\\WK\\WKHOOK.DLL"},
+     {},
+     {"C:\\WK\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
+     "C:\\WK\\WKHOOK.DLL",
+     true},
     {"DriveRootProgramFolder",
      "D:\\",
      "",
@@ -161,7 +176,8 @@ const CleanupCase kCleanupCases[] = {
      {"D:\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
      {},
      {"D:\\OTHER.TXT"},
-     ""},
+     "",
+     false},
     {"DriveRootAloneOnItsDrive",
      "D:\\",
      "",
@@ -169,7 +185,8 @@ const CleanupCase kCleanupCases[] = {
      {"D:\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
      {},
      {"D:\\"},
-     ""},
+     "",
+     false},
     {"SystemDriveRoot",
      "C:\\",
      "",
@@ -177,7 +194,8 @@ const CleanupCase kCleanupCases[] = {
      {"C:\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
      {},
      {"C:\\WINDOWS"},
-     ""},
+     "",
+     false},
     {"WindowsFolderWinnt",
      "C:\\WK",
      "C:\\WINNT",
@@ -185,7 +203,8 @@ const CleanupCase kCleanupCases[] = {
      {"C:\\WK\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
      {},
      {"C:\\WINNT\\WKINFO.TXT"},
-     ""},
+     "",
+     false},
     {"WindowsOnAnotherDrive",
      "C:\\WK",
      "D:\\WINDOWS",
@@ -193,7 +212,8 @@ const CleanupCase kCleanupCases[] = {
      {"C:\\WK\\WKHOOK.DLL", "D:\\WKINFO.TXT"},
      {},
      {"C:\\WKINFO.TXT"},
-     ""},
+     "",
+     false},
     {"ProtectedDesktop",
      kCommonDesktop,
      "",
@@ -201,7 +221,8 @@ const CleanupCase kCleanupCases[] = {
      {std::string(kCommonDesktop) + "\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
      {},
      {kCommonDesktop},
-     ""},
+     "",
+     false},
     {"ProtectedWindowsFolder",
      "C:\\WINDOWS",
      "",
@@ -209,7 +230,8 @@ const CleanupCase kCleanupCases[] = {
      {"C:\\WINDOWS\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
      {},
      {"C:\\WINDOWS"},
-     ""},
+     "",
+     false},
     {"RelativeFolderDeletesNoHookLibrary",
      "WK",
      "",
@@ -217,7 +239,8 @@ const CleanupCase kCleanupCases[] = {
      {"C:\\WKINFO.TXT"},
      {},
      {"C:\\WK\\WKHOOK.DLL"},
-     ""},
+     "",
+     false},
     {"ClimbStopsAtAnEmptyProgramsFolder",
      kPrograms + "\\Waypoint Keeper",
      "",
@@ -225,13 +248,223 @@ const CleanupCase kCleanupCases[] = {
      {kPrograms + "\\Waypoint Keeper\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
      {kPrograms + "\\Waypoint Keeper"},
      {kPrograms},
-     ""},
+     "",
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, CleanupCaseTest, ::testing::ValuesIn(kCleanupCases),
                          [](const ::testing::TestParamInfo<CleanupCase>& info) {
                              return std::string(info.param.label);
                          });
+
+// The states a power cut can leave behind for the cleanup run after the
+// restart, at any moment of an uninstall: the record of the product (its
+// settings) and the information file stay as long as the program folder
+// exists, so that the uninstaller started again can still find and finish
+// the product; a protected program folder is never pruned and counts as gone.
+struct CutState {
+    const char* label;
+    std::string installFolder;
+    std::string dataFolder;
+    Paths files;    // planted before the run
+    Paths folders;  // empty folders planted before the run
+    Paths going;    // gone afterwards
+    Paths staying;  // still there afterwards (beside the bystanders)
+    bool recordKept;
+};
+
+class CutStateTest : public CleanupTest, public ::testing::WithParamInterface<CutState> {};
+
+const std::string kProduct = kProgramFolder;
+const std::string kVendorFolder = "C:\\Program Files\\Kestrova";
+const std::string kDataInside = kProduct + "\\Data";
+const std::string kDataElsewhere = "C:\\WK Data";
+const std::string kInfo = "C:\\WKINFO.TXT";
+const std::string kHook = kProduct + "\\WKHOOK.DLL";
+const Paths kProgramFiles = {kProduct + "\\WAYPOINT.EXE", kProduct + "\\WKSCHED.EXE",
+                             kProduct + "\\README.TXT"};
+const Paths kDataFiles = {kDataInside + "\\First\\CHECKPT.001", kDataInside + "\\WKLOG.TXT"};
+
+Paths Plus(Paths a, const Paths& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_P(CutStateTest, KeepsTheRecordWhileTheProgramFolderExists) {
+    const CutState& c = GetParam();
+    RecordProduct(c.installFolder, c.dataFolder);
+    RecordShellFolders();
+    RecordSystemFolders();
+    sim::MakeFile("C:\\Program Files\\Other\\OTHER.EXE", "other");
+    sim::MakeFile(kInfo, "info");
+    for (const std::string& file : c.files) {
+        sim::MakeFile(file, "x");
+    }
+    for (const std::string& folder : c.folders) {
+        sim::MakeFolder(folder);
+    }
+    const std::string registry = sim::RegDump();
+    RunCleanup();
+    for (const std::string& path : c.going) {
+        EXPECT_FALSE(sim::Exists(path)) << path;
+    }
+    for (const std::string& path : c.staying) {
+        EXPECT_TRUE(sim::Exists(path)) << path;
+    }
+    EXPECT_TRUE(sim::Exists("C:\\Program Files\\Other\\OTHER.EXE"));
+    EXPECT_EQ(c.recordKept, sim::Exists(kInfo));
+    if (c.recordKept) {
+        EXPECT_EQ(registry, sim::RegDump());  // not one key or value less
+    } else {
+        ExpectSettingsRemoved();
+        EXPECT_TRUE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kSettingsKey));
+    }
+    EXPECT_TRUE(sim::PendingDeletes().empty());
+    EXPECT_EQ(0, sim::OpenHandleCount());
+}
+
+const CutState kCutStates[] = {
+    // Cut after the uninstall emptied and pruned, before the restart.
+    {"FolderEmptyNoData",
+     kProduct,
+     kDataInside,
+     {},
+     {kProduct},
+     {kProduct, kVendorFolder},
+     {"C:\\Program Files"},
+     false},
+    {"FolderWithOnlyTheHookLibrary",
+     kProduct,
+     kDataInside,
+     {kHook},
+     {},
+     {kHook, kProduct, kVendorFolder},
+     {},
+     false},
+    // The data was kept, outside the program folder.
+    {"FolderEmptyDataElsewhere",
+     kProduct,
+     kDataElsewhere,
+     {kDataElsewhere + "\\WKLOG.TXT"},
+     {kProduct},
+     {kProduct, kVendorFolder},
+     {kDataElsewhere + "\\WKLOG.TXT"},
+     false},
+    // Cut before or while the program folder's files were deleted.
+    {"FolderHoldingFilesNoData",
+     kProduct,
+     kDataInside,
+     Plus({kHook}, kProgramFiles),
+     {},
+     {kHook},
+     kProgramFiles,
+     true},
+    {"FolderHoldingFilesAndData",
+     kProduct,
+     kDataInside,
+     Plus(Plus({kHook}, kProgramFiles), kDataFiles),
+     {},
+     {kHook},
+     Plus(kProgramFiles, kDataFiles),
+     true},
+    {"FolderHoldingFilesDataElsewhere",
+     kProduct,
+     kDataElsewhere,
+     Plus(kProgramFiles, {kDataElsewhere + "\\WKLOG.TXT"}),
+     {},
+     {},
+     Plus(kProgramFiles, {kDataElsewhere + "\\WKLOG.TXT"}),
+     true},
+    // Cut while the data inside the program folder was going: the files
+    // directly in the program folder are already gone, its data is not.
+    {"FolderHoldingOnlyTheDataFolder",
+     kProduct,
+     kDataInside,
+     Plus({kHook}, kDataFiles),
+     {},
+     {kHook},
+     kDataFiles,
+     true},
+    {"FolderHoldingOnlyAnEmptySubfolder",
+     kProduct,
+     kDataInside,
+     {},
+     {kDataInside},
+     {},
+     {kDataInside},
+     true},
+    // Cut during an earlier cleanup run, after the prune, before the settings went.
+    {"FolderMissingNoData", kProduct, kDataInside, {}, {}, {kVendorFolder}, {}, false},
+    {"FolderMissingDataElsewhere",
+     kProduct,
+     kDataElsewhere,
+     {kDataElsewhere + "\\WKLOG.TXT"},
+     {},
+     {kVendorFolder},
+     {kDataElsewhere + "\\WKLOG.TXT"},
+     false},
+    {"VendorFolderLeftEmpty",
+     kProduct,
+     kDataInside,
+     {},
+     {kVendorFolder},
+     {},
+     {kVendorFolder},
+     false},
+    // Protected program folders are never pruned: their product files were all
+    // that could go.
+    {"ProtectedProgramFilesHoldingFiles",
+     "C:\\Program Files",
+     kDataElsewhere,
+     {"C:\\Program Files\\WKHOOK.DLL", "C:\\Program Files\\WAYPOINT.EXE"},
+     {},
+     {"C:\\Program Files\\WKHOOK.DLL"},
+     {"C:\\Program Files\\WAYPOINT.EXE"},
+     false},
+    {"ProtectedDriveRootWithData",
+     "D:\\",
+     "D:\\Data",
+     {"D:\\WKHOOK.DLL", "D:\\Data\\WKLOG.TXT"},
+     {},
+     {"D:\\WKHOOK.DLL"},
+     {"D:\\", "D:\\Data\\WKLOG.TXT"},
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutStateTest, ::testing::ValuesIn(kCutStates),
+                         [](const ::testing::TestParamInfo<CutState>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// A program folder that cannot be examined (a drive that is not ready, a
+// folder whose access is denied) may still hold the product: the record and
+// the information file stay, and nothing on the disk changes.
+TEST_F(CleanupTest, AProgramFolderThatCannotBeExaminedKeepsTheRecord) {
+    const DWORD kErrorNotReady = 21;
+    const struct {
+        const char* unreachable;
+        const char* installFolder;
+        DWORD error;
+    } cases[] = {
+        {"D:\\", "D:\\WK", kErrorNotReady},
+        {"C:\\WK", "C:\\WK", ERROR_ACCESS_DENIED},
+        {"C:\\Apps", "C:\\Apps\\WK", ERROR_ACCESS_DENIED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.installFolder);
+        sim::Reset();
+        RecordProduct(c.installFolder, "C:\\WK Data");
+        sim::MakeFile(std::string(c.installFolder) + "\\WAYPOINT.EXE");
+        sim::MakeFile(kInfo);
+        sim::SetUnreachable(c.unreachable, c.error);
+        const std::string registry = sim::RegDump();
+        const std::string tree = sim::TreeDump();
+        RunCleanup();
+        EXPECT_EQ(registry, sim::RegDump());
+        EXPECT_EQ(tree, sim::TreeDump());
+        EXPECT_EQ(0, sim::OpenHandleCount());
+    }
+}
 
 // Without a usable recorded program folder, cleanup mode changes nothing at
 // all: not even the information file goes, and the registry stays as it was.
@@ -288,7 +521,8 @@ TEST_F(CleanupTest, SecondRunChangesNothing) {
 
 // Program folders of 245 to 259 characters: the hook library goes only when
 // its path fits in the one path buffer (up to 248 characters of folder); no
-// path longer than a buffer is ever handed over, and the rest goes on.
+// path longer than a buffer is ever handed over. A folder whose hook library
+// could not go is still there, so its record stays.
 TEST_F(CleanupTest, LongProgramFoldersNeverOverrunThePathBuffer) {
     for (size_t length = 245; length < MAX_PATH; ++length) {
         SCOPED_TRACE(length);
@@ -303,14 +537,19 @@ TEST_F(CleanupTest, LongProgramFoldersNeverOverrunThePathBuffer) {
         EXPECT_EQ(!hookFits, sim::Exists(folder + "\\WKHOOK.DLL"));
         EXPECT_EQ(!hookFits, sim::Exists(folder));
         EXPECT_EQ(!hookFits, sim::Exists("C:\\WK"));
-        EXPECT_EQ(hookFits ? 2u : 1u, sim::JournalOf("DeleteFileA").size());
+        EXPECT_EQ(hookFits ? 2u : 0u, sim::JournalOf("DeleteFileA").size());
         for (const char* call : {"DeleteFileA", "FindFirstFileA", "RemoveDirectoryA"}) {
             for (const std::string& path : FirstArguments(call)) {
                 EXPECT_LT(path.size(), static_cast<size_t>(MAX_PATH)) << call;
             }
         }
-        EXPECT_FALSE(sim::Exists("C:\\WKINFO.TXT"));
-        ExpectSettingsRemoved();
+        // A hook library out of reach keeps the folder, and so the record.
+        EXPECT_EQ(!hookFits, sim::Exists("C:\\WKINFO.TXT"));
+        if (hookFits) {
+            ExpectSettingsRemoved();
+        } else {
+            ExpectRecordKept();
+        }
         EXPECT_EQ(0, sim::OpenHandleCount());
     }
 }

@@ -402,9 +402,13 @@ TEST_F(InteractiveTest, AStartWhileAnotherRunHoldsTheMutexEndsAtOnce) {
 }
 
 TEST_F(InteractiveTest, CleanupModeWithoutAnInteractiveRunDoesItsWork) {
-    // The counterpart of the held-mutex case: the same start does change things.
+    // The counterpart of the held-mutex case: the same start does its work. The
+    // whole product is still installed, so it tries the hook library and keeps
+    // the record of the program folder, which still holds the product.
     EXPECT_EQ(Start("/C"), 0);
-    EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
+    EXPECT_NE(FirstEntry("DeleteFileA", "WKHOOK.DLL"), kNoEntry);
+    EXPECT_NE(FirstEntry("GetFileAttributesA"), kNoEntry);
+    EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
     EXPECT_TRUE(sim::JournalOf("CreateMutexA").empty()) << "cleanup mode creates no mutex";
 }
 

@@ -171,8 +171,13 @@ TEST_F(QuietTest, KeepSwitchKeepsTheDataFolderByteForByte) {
         EXPECT_EQ(dataAfter, dataBefore);
         EXPECT_EQ(sim::Content(InData("WKLOG.TXT")), "log");
         EXPECT_FALSE(sim::Exists(InInstall("README.TXT")));
-        EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
+        EXPECT_FALSE(sim::Exists(InInstall("WKHOOK.DLL")));
+        // The cleanup ran at once: nothing waits for a restart. The kept data
+        // lies inside the program folder, so the folder stays, and with it
+        // the product's record, as after the restart of an interactive run.
+        EXPECT_NE(FirstEntry("GetFileAttributesA", kInstall), kNoEntry);
         EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
+        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
         ExpectNothingShown();
     }
 }
@@ -425,9 +430,13 @@ TEST_P(QuietSwitchTest, ChoosesTheMode) {
             EXPECT_TRUE(Unchanged());
             break;
         case QuietSwitchCase::Cleanup:
+            // Cleanup mode: it tries the hook library, starts nothing, makes
+            // no window, and keeps the record of a program folder that is
+            // still there.
+            EXPECT_NE(FirstEntry("DeleteFileA", "WKHOOK.DLL"), kNoEntry);
             EXPECT_FALSE(sim::LastDialog().opened);
+            EXPECT_TRUE(sim::CreatedWindows().empty());
             EXPECT_TRUE(sim::StartedCommandLines().empty());
-            EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
             EXPECT_TRUE(sim::Exists(InInstall("README.TXT")));
             break;
         case QuietSwitchCase::Quiet:

@@ -39,7 +39,6 @@ class WinMainTest : public MachineTest {
         RecordProduct("C:\\WK", "C:\\WK Data");
         RecordShellFolders();
         sim::MakeFile("C:\\WK\\WKHOOK.DLL", "hook");
-        sim::MakeFile("C:\\WK\\README.TXT", "read me");
         sim::MakeFile("C:\\WKINFO.TXT", "info");
         sim::MakeLibrary(kLanguageModule, ExecutableStringTable());
         sim::DialogScript cancel;

@@ -7,8 +7,9 @@
 # The last row of each case adds "/C" and must run cleanup mode.
 #
 # Traces as in switches.sh: the installed sample without DataFolder; cleanup
-# deletes WKHOOK.DLL, C:\WKINFO.TXT and the settings, an interactive run only
-# the Add/Remove Programs entry.
+# deletes WKHOOK.DLL (and keeps the settings and C:\WKINFO.TXT, since the
+# program folder still holds the product), an interactive run only the
+# Add/Remove Programs entry.
 #   setup_c  C:\Setup-C\WKUNINSTALL.EXE
 #   blanks   C:\Setup -S -C\WKUNINSTALL.EXE
 # wk-cases: setup_c blanks
@@ -52,11 +53,7 @@ for row in "${rows[@]}"; do
     wk_assert_eq "the exit code of [$row]" 0 "$WK_RC"
     wk_snapshot after
     if [[ $row == *' /C' ]]; then
-        wk_expect_changes before after < <(
-            echo "- file $folder\\WKHOOK.DLL"
-            echo "- file C:\\WKINFO.TXT"
-            wk_expected_settings_removal no-data
-        )
+        echo "- file $folder\\WKHOOK.DLL" | wk_expect_changes before after
     else
         wk_expect_changes before after < <(wk_expected_entry_removal)
     fi

@@ -12,7 +12,13 @@
 #                 product is gone and every bystander byte-identical.
 #   at_once       the scheduler runs, nothing else holds a file: 0, the
 #                 product gone before any restart, no RunOnce value left.
-#   keep_data     "/Q /K": 0, the data folder byte for byte as it was.
+#   keep_data     "/Q /K": 0, the data folder byte for byte as it was; it lies
+#                 inside the program folder, which therefore stays, and with
+#                 it the product's record, as after an interactive run.
+#
+# Where the product must be gone as a whole, the sample is installed without
+# its dot-file bystander in the program folder (which would keep the folder,
+# and so the product's record).
 #   second_start  "/Q" while an interactive run shows its dialog: 1618, no
 #                 window of its own, nothing changed.
 #   not_recorded  "/Q" without the value InstallFolder: 0, only the
@@ -29,6 +35,8 @@ CASE=${1:?usage: quiet.sh <case>}
 QUIET_COMMAND='"C:\windows\WKUNINSTALL.EXE" /Q'
 SHORT_WAIT_EXE=$WK_WIN32_DIR/short-wait/WKUNINSTALL.EXE
 SHORT_WAIT_SECONDS=15
+# The sample's bystanders less the dot-file in the program folder.
+WHOLE_BYSTANDERS=beside,parent,root,sibling
 
 gui_begin "quiet_$CASE"
 WK_NAME=quiet_$CASE
@@ -70,7 +78,7 @@ live_uninstall_changes() {
 
 case $CASE in
 restart)
-    wk_install_sample --register
+    wk_install_sample --register --bystanders "$WHOLE_BYSTANDERS"
     gui_full_snapshot before
     gui_new_session
     gui_live_snapshot live-before
@@ -95,21 +103,15 @@ restart)
 
     wk_restart
     gui_full_snapshot final
-    {
-        gui_uninstalled_program_changes
-        gui_uninstalled_data_changes
-        gui_cleanup_changes
-    } | wk_expect_changes before final
+    gui_whole_uninstall_changes | wk_expect_changes before final
     ;;
-at_once | keep_data)
-    switches=/Q
-    [ "$CASE" = at_once ] || switches='/Q /K'
-    wk_install_sample --register
+at_once)
+    wk_install_sample --register --bystanders "$WHOLE_BYSTANDERS"
     gui_full_snapshot before
     gui_new_session
     gui_live_snapshot live-before
     gui_start_scheduler
-    quiet_run run --await-window=WKSchedulerWindow "$switches"
+    quiet_run run --await-window=WKSchedulerWindow /Q
     gui_expect run exit_code 0
     quiet_expect_nothing_shown run
     gui_expect run main.seen 1
@@ -118,19 +120,33 @@ at_once | keep_data)
     wk_assert_no_value "$WK_RUNONCE_KEY" WKCleanup
     wk_assert_no_value "$WK_SESSION_MANAGER" PendingFileRenameOperations
     gui_live_snapshot live-after
-    {
-        live_uninstall_changes
-        [ "$CASE" = keep_data ] || gui_uninstalled_data_changes
-        gui_cleanup_changes
-    } | wk_expect_changes live-before live-after
+    gui_whole_uninstall_changes | grep -v -F 'HKLM\Software\Classes' |
+        wk_expect_changes live-before live-after
 
     # The restart that follows has nothing left to do.
     gui_full_snapshot after
-    {
-        gui_uninstalled_program_changes
-        [ "$CASE" = keep_data ] || gui_uninstalled_data_changes
-        gui_cleanup_changes
-    } | wk_expect_changes before after
+    gui_whole_uninstall_changes | wk_expect_changes before after
+    ;;
+keep_data)
+    wk_install_sample --register
+    gui_full_snapshot before
+    gui_new_session
+    gui_live_snapshot live-before
+    gui_start_scheduler
+    quiet_run run --await-window=WKSchedulerWindow '/Q /K'
+    gui_expect run exit_code 0
+    quiet_expect_nothing_shown run
+    gui_expect run main.seen 1
+
+    # Nothing waits for a restart; the data folder is untouched.
+    wk_assert_no_value "$WK_RUNONCE_KEY" WKCleanup
+    wk_assert_no_value "$WK_SESSION_MANAGER" PendingFileRenameOperations
+    gui_live_snapshot live-after
+    live_uninstall_changes | wk_expect_changes live-before live-after
+
+    # The restart that follows has nothing left to do.
+    gui_full_snapshot after
+    gui_uninstalled_program_changes | wk_expect_changes before after
     ;;
 second_start)
     wk_install_sample

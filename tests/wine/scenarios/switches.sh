@@ -5,9 +5,10 @@
 #
 # Every row starts from the installed sample without the value DataFolder, so
 # that the two modes leave different traces: cleanup mode deletes WKHOOK.DLL
-# and C:\WKINFO.TXT and the settings; the interactive controller, finding a
-# folder unrecorded, only takes the Add/Remove Programs entry away and ends
-# without a window. Each command line is passed exactly (wklaunch.exe).
+# and, the program folder still holding the product's other files, keeps the
+# settings and C:\WKINFO.TXT; the interactive controller, finding a folder
+# unrecorded, only takes the Add/Remove Programs entry away and ends without a
+# window. Each command line is passed exactly (wklaunch.exe).
 #   cleanup      rows that must run cleanup mode
 #   interactive  rows that must not
 # wk-cases: cleanup interactive
@@ -31,11 +32,7 @@ for row in "${rows[@]}"; do
     wk_assert_eq "the exit code with [$row]" 0 "$WK_RC"
     wk_snapshot after
     if [ "$case_name" = cleanup ]; then
-        wk_expect_changes before after < <(
-            echo "- file $folder\\WKHOOK.DLL"
-            echo "- file C:\\WKINFO.TXT"
-            wk_expected_settings_removal no-data
-        )
+        echo "- file $folder\\WKHOOK.DLL" | wk_expect_changes before after
     else
         wk_expect_changes before after < <(wk_expected_entry_removal)
     fi
