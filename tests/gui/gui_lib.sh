@@ -401,7 +401,7 @@ gui_prefix_process_running() {
 gui_await_event() {
     local what=$1 deadline=$((SECONDS + ${3:-60}))
     until eval "$2"; do
-        kill -0 "$GUI_DRIVER_PID" 2>/dev/null || wk_fail "the uninstall ended before $what"
+        kill -0 "$GUI_DRIVER_PID" 2>/dev/null || eval "$2" || wk_fail "the uninstall ended before $what"
         [ "$SECONDS" -lt "$deadline" ] || wk_fail "no $what within ${3:-60} s"
         sleep 0.02
     done
@@ -412,7 +412,9 @@ gui_await_event() {
 gui_await_report() {
     local waited=0 limit=$((${3:-60} * 10))
     while ! grep -q "^$2=" "$1" 2>/dev/null; do
-        if grep -q '^error=' "$1" 2>/dev/null || ! kill -0 "$GUI_DRIVER_PID" 2>/dev/null; then
+        # A driver that ended may have reported the key just before it did.
+        if grep -q '^error=' "$1" 2>/dev/null ||
+            { ! kill -0 "$GUI_DRIVER_PID" 2>/dev/null && ! grep -q "^$2=" "$1" 2>/dev/null; }; then
             wk_fail "the driver ended before it reported $2: $(cat "$1" "$1.stderr")"
         fi
         [ "$waited" -lt "$limit" ] || wk_fail "the driver did not report $2 in time"
