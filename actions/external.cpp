@@ -10,7 +10,10 @@
 #include "base/paths.h"
 #include "texts/messages.h"
 
-static const DWORD kWaitStep = 200;  // milliseconds
+#ifndef WK_QUIET_WAIT_LIMIT_MS
+#define WK_QUIET_WAIT_LIMIT_MS (10 * 60 * 1000)
+#endif
+const DWORD kQuietWaitLimit = WK_QUIET_WAIT_LIMIT_MS;
 
 BOOL BuildCommandLine(char* out, int room, const char* program, const char* arguments) {
     if (!CopyText(out, room, "\"") || !AppendText(out, room, program) ||
@@ -46,8 +49,15 @@ BOOL RunAndWait(const char* program, const char* arguments) {
         SetCursor(previousCursor);
         return FALSE;
     }
-    // Any answer but WAIT_TIMEOUT ends the wait, a failed wait included.
+    // Any answer but WAIT_TIMEOUT ends the wait, a failed wait included. The
+    // limit counts the steps waited, not the clock, so that a clock that jumps
+    // neither cuts a wait short nor makes it endless.
+    DWORD waited = 0;
     while (WaitForSingleObject(process.hProcess, kWaitStep) == WAIT_TIMEOUT) {
+        waited += kWaitStep;
+        if (AppState.Quiet && waited >= kQuietWaitLimit) {
+            break;  // left running: what it holds goes at the next start-up
+        }
     }
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);

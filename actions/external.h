@@ -11,10 +11,21 @@ const int kCommandLineRoom = 2 * MAX_PATH;
 // when it would not fit.
 BOOL BuildCommandLine(char* out, int room, const char* program, const char* arguments);
 
+// How long quiet mode waits for one started program, in milliseconds: ten
+// minutes, long enough for the scheduler to finish a checkpoint, well inside
+// the time limits of deployment tools. A build may lower it
+// (-DWK_QUIET_WAIT_LIMIT_MS=...) for a scenario that waits for a program
+// that never ends.
+extern const DWORD kQuietWaitLimit;
+const DWORD kWaitStep = 200;  // milliseconds
+
 // Starts `program` with `arguments` and waits, under the wait cursor, in steps
-// of 200 ms with no time limit and no messages dispatched, until its process
-// has ended. 1 when it was started and has ended; 0 when it could not be
-// started (a command line that would not fit is not started).
+// of 200 ms with no messages dispatched, until its process has ended: without
+// a time limit in interactive mode, and in quiet mode (AppState.Quiet) at
+// most kQuietWaitLimit, after which the program is left running and the
+// uninstall goes on. 1 when it was started (and has ended, or the limit has
+// passed); 0 when it could not be started (a command line that would not fit
+// is not started).
 BOOL RunAndWait(const char* program, const char* arguments);
 
 // Unregisters the COM server at `serverPath` through REGSVR32.EXE of the system

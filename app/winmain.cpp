@@ -5,35 +5,44 @@
 //     end at once, before reading any switch.
 //  2. "/S" or "-S" anywhere in the command line sets Silent.
 //  3. "/C" or "-C" anywhere: cleanup mode, then exit.
-//  4. Otherwise interactive mode: a hidden main window whose handling of one
+//  4. "/Q" or "-Q" anywhere (and no cleanup switch): quiet mode, for
+//     deployment tools; "/K" or "-K" keeps the data.
+//  5. Otherwise interactive mode: a hidden main window whose handling of one
 //     posted message runs the whole uninstall; when that window is destroyed
 //     the message loop ends and the process exits.
 //
 // A run that ends early and a cleanup run exit with 0; an interactive run
 // exits with the code of the quit message that ends its message loop (the main
 // window posts 0 when it is destroyed), or 0 when the window cannot be made.
+// Quiet mode's codes are the ones deployment tools know (app/quiet.h); a quiet
+// start that finds another run in progress ends with 1618 where any other
+// start ends with 0.
 #include "app/winmain.h"
 
 #include "app/cleanup.h"
 #include "app/cmdline.h"
+#include "app/quiet.h"
 #include "base/app_state.h"
 #include "texts/language.h"
 #include "ui/main_window.h"
 
 const char kRunMutexName[] = "WKUninstall";
 
-// Two interactive runs started so close together that neither main window
-// exists yet are told apart by a named mutex; the first one holds it until
-// it exits. FALSE when another run holds it already. `*mutex` is NULL when
-// the mutex cannot be made at all: the run then goes ahead unguarded rather
-// than not at all.
-static BOOL ClaimInteractiveRun(HANDLE* mutex) {
-    *mutex = CreateMutexA(NULL, FALSE, kRunMutexName);
-    if (*mutex != NULL && GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(*mutex);
-        *mutex = NULL;
+// The run mutex while an interactive or quiet run holds it; only this file
+// and the two functions below know it.
+static HANDLE RunMutex;
+
+// Two runs started so close together that neither main window exists yet
+// are told apart by a named mutex; the first one holds it until it exits.
+// FALSE when another run holds it already. When the mutex cannot be made at
+// all the run goes ahead unguarded rather than not at all.
+BOOL ClaimRunMutex() {
+    HANDLE mutex = CreateMutexA(NULL, FALSE, kRunMutexName);
+    if (mutex != NULL && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
         return FALSE;
     }
+    RunMutex = mutex;
     return TRUE;
 }
 
@@ -46,6 +55,13 @@ static BOOL IsInteractiveRunInProgress() {
     }
     CloseHandle(mutex);
     return TRUE;
+}
+
+void ReleaseRunMutex() {
+    if (RunMutex != NULL) {
+        CloseHandle(RunMutex);
+        RunMutex = NULL;
+    }
 }
 
 static int RunMessageLoop() {
@@ -61,8 +77,7 @@ static int RunMessageLoop() {
 }
 
 static int RunInteractiveMode(HINSTANCE instance) {
-    HANDLE runMutex;
-    if (!ClaimInteractiveRun(&runMutex)) {
+    if (!ClaimRunMutex()) {
         return 0;
     }
     AppState.Instance = instance;
@@ -72,24 +87,28 @@ static int RunInteractiveMode(HINSTANCE instance) {
         code = RunMessageLoop();
     }
     FreeLanguageModule();
-    if (runMutex != NULL) {
-        CloseHandle(runMutex);
-    }
+    ReleaseRunMutex();
     return code;
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
     (void)previous;
     (void)show;  // the main window is never shown
+    // The cleanup switch wins over the quiet one.
+    BOOL cleanup = HasSwitch(commandLine, "/C", "-C");
+    BOOL quiet = !cleanup && HasSwitch(commandLine, "/Q", "-Q");
     if (FindWindowA(NULL, "WKUninstall") != NULL) {
-        return 0;
+        return quiet ? ERROR_INSTALL_ALREADY_RUNNING : 0;
     }
     AppState.Silent = HasSwitch(commandLine, "/S", "-S");
-    if (HasSwitch(commandLine, "/C", "-C")) {
+    if (cleanup) {
         if (!IsInteractiveRunInProgress()) {
             RunPostRestartCleanup();
         }
         return 0;
+    }
+    if (quiet) {
+        return RunQuietMode(instance, HasSwitch(commandLine, "/K", "-K"));
     }
     return RunInteractiveMode(instance);
 }

@@ -11,6 +11,12 @@
 //  - LanguageModule: where texts are loaded from; equals Instance when no
 //    language module was found.
 //  - MainWindow: the hidden main window, owner of the dialog and message boxes.
+//  - Quiet: set by "/Q" or "-Q" (without the cleanup switch): nothing is
+//    shown, each wait for a program has a time limit, and the exit code
+//    tells the outcome.
+//  - RestartDeletes: how many files could not be deleted at once and were
+//    handed to the system for deletion at the next start-up (written by the
+//    file removal, read by quiet mode to tell whether a restart is needed).
 //
 // Only what more than one layer reads lives here; what one file alone needs
 // (such as the mutex of an interactive run) stays in that file.
@@ -26,6 +32,8 @@ struct AppStateFields {
     HINSTANCE Instance;
     HINSTANCE LanguageModule;
     HWND MainWindow;
+    BOOL Quiet;
+    DWORD RestartDeletes;
 };
 
 extern AppStateFields AppState;

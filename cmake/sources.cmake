@@ -22,6 +22,7 @@ set(WK_LOGIC_SOURCES
     ui/main_window.cpp
     app/cmdline.cpp
     app/cleanup.cpp
+    app/quiet.cpp
     app/winmain.cpp)
 
 # WKUNINSTALL.EXE's own start-up and compiler helpers (Windows tree only).

@@ -17,7 +17,8 @@ add_custom_command(OUTPUT ${WK_ICON}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/resources
     COMMAND python3 ${CMAKE_SOURCE_DIR}/resources/make_icon.py ${WK_ICON}
     DEPENDS ${CMAKE_SOURCE_DIR}/resources/make_icon.py)
-set_source_files_properties(resources/wkuninstall.rc PROPERTIES OBJECT_DEPENDS ${WK_ICON})
+set_source_files_properties(resources/wkuninstall.rc PROPERTIES OBJECT_DEPENDS
+    "${WK_ICON};${CMAKE_SOURCE_DIR}/resources/wkuninstall.manifest")
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/resources")
 # The compiler must not turn our own memset and memcpy loops into calls to themselves.
 set_source_files_properties(platform/crt.cpp PROPERTIES COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")
@@ -35,6 +36,21 @@ set(WK_TINY_LINK -nostdlib -static -s -flto -Os -Wl,--disable-reloc-section
     -Wl,--major-os-version,4 -Wl,--minor-os-version,0)
 target_link_options(wkuninstall PRIVATE ${WK_TINY_LINK})
 target_link_libraries(wkuninstall PRIVATE kernel32 user32 gdi32 advapi32)
+
+# The same uninstaller with the quiet mode's wait limit lowered to 15 s, for
+# the one scenario that waits for a program that never ends; never shipped.
+add_library(wk_logic_short_wait STATIC ${WK_LOGIC_SOURCES})
+target_include_directories(wk_logic_short_wait PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(wk_logic_short_wait PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS})
+target_compile_definitions(wk_logic_short_wait PRIVATE WK_QUIET_WAIT_LIMIT_MS=15000)
+add_executable(wkuninstall_short_wait WIN32 app/startup.cpp platform/crt.cpp
+    resources/wkuninstall.rc)
+set_target_properties(wkuninstall_short_wait PROPERTIES OUTPUT_NAME WKUNINSTALL SUFFIX .EXE
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/short-wait)
+target_compile_options(wkuninstall_short_wait PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS})
+target_link_libraries(wkuninstall_short_wait PRIVATE wk_logic_short_wait)
+target_link_options(wkuninstall_short_wait PRIVATE ${WK_TINY_LINK})
+target_link_libraries(wkuninstall_short_wait PRIVATE kernel32 user32 gdi32 advapi32)
 
 # The product's stand-ins and the Win32 programs of the test bed.
 add_subdirectory(tests/fixtures)

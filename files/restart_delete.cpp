@@ -1,5 +1,6 @@
 #include "files/restart_delete.h"
 
+#include "base/app_state.h"
 #include "base/paths.h"
 #include "base/windows_version.h"
 
@@ -114,6 +115,7 @@ static BOOL AddToWininit(const char* path) {
 }
 
 BOOL ScheduleDeleteAtRestart(const char* path) {
+    ++AppState.RestartDeletes;
     if (MoveFileExA(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT)) {
         return TRUE;
     }

@@ -7,7 +7,9 @@
 // MoveFileExA(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT). Windows 98 and Me do
 // not support that call; there the file is added to the [rename] section of
 // WININIT.INI in the Windows folder as "NUL=<short path>", which those systems
-// process at start-up. TRUE when the deletion is scheduled.
+// process at start-up. TRUE when the deletion is scheduled. Every call counts
+// in AppState.RestartDeletes, scheduled or not: either way the file is still
+// there now, so the uninstall is not over before a restart.
 BOOL ScheduleDeleteAtRestart(const char* path);
 
 // Pure helper: `text` (`length` bytes, an INI file) with the line

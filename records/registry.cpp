@@ -98,6 +98,7 @@ LONG RemoveUninstallEntry() {
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, entryKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
         RegDeleteValueA(key, "DisplayName");
         RegDeleteValueA(key, "UninstallString");
+        RegDeleteValueA(key, "QuietUninstallString");
         RegCloseKey(key);
     }
     LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_ALL_ACCESS, &key);
@@ -152,6 +153,60 @@ LONG WriteRunOnceValue(const char* name, const char* data) {
                             lstrlenA(data) + 1);
     RegCloseKey(key);
     return status;
+}
+
+LONG RemoveRunOnceValue(const char* name) {
+    HKEY key;
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_SET_VALUE, &key);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    status = RegDeleteValueA(key, name);
+    RegCloseKey(key);
+    return status;
+}
+
+// Opens `path` under HKLM with `access` and closes it at once. A key that
+// does not exist is no refusal: the step that would change it has nothing to
+// do.
+static LONG CheckKeyAccess(const char* path, REGSAM access) {
+    HKEY key;
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, access, &key);
+    if (status == ERROR_SUCCESS) {
+        RegCloseKey(key);
+    }
+    return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+}
+
+LONG CheckProductRecordAccess() {
+    char entryKey[MAX_PATH];
+    char settingsKey[MAX_PATH];
+    char vendorSubkey[MAX_PATH];
+    wsprintfA(entryKey, "%s\\%s", kUninstallKey, kProductName);
+    ComposeSettingsKey(settingsKey);
+    wsprintfA(vendorSubkey, "%s\\WaypointKeeper", kVendorKey);
+    // The access each removal opens its key with; RegDeleteKeyA needs DELETE
+    // on the key it deletes, RegCreateKeyExA on RunOnce KEY_WRITE.
+    struct KeyAccess {
+        const char* path;
+        REGSAM access;
+    };
+    const KeyAccess keys[] = {
+        {entryKey, KEY_ALL_ACCESS},
+        {kUninstallKey, KEY_ALL_ACCESS},
+        {kRunKey, KEY_SET_VALUE},
+        {kRunOnceKey, KEY_WRITE},
+        {settingsKey, KEY_QUERY_VALUE | KEY_SET_VALUE},
+        {kVendorKey, KEY_SET_VALUE},
+        {vendorSubkey, DELETE},
+    };
+    for (const KeyAccess& key : keys) {
+        LONG status = CheckKeyAccess(key.path, key.access);
+        if (status != ERROR_SUCCESS) {
+            return status;
+        }
+    }
+    return ERROR_SUCCESS;
 }
 
 LONG ReadWindowsFolderValue(const char* name, char* folder, DWORD size) {

@@ -23,8 +23,10 @@ BOOL ReadDataFolder(char* folder);
 LONG ReadDesktopFolder(char* folder, DWORD size);
 LONG ReadProgramsFolder(char* folder, DWORD size);
 
-// Takes the product's entry out of Add/Remove Programs. The status of
-// deleting the entry key (or of opening the uninstall key when that failed).
+// Takes the product's entry out of Add/Remove Programs: its values first, so
+// that a key that cannot be deleted at least names no program any more, then
+// the key. The status of deleting the entry key (or of opening the uninstall
+// key when that failed).
 LONG RemoveUninstallEntry();
 
 // Deletes "InstallFolder" and "DataFolder" from the settings key (which stays)
@@ -36,6 +38,17 @@ LONG RemoveRunEntry();
 
 // Writes a REG_SZ value under the RunOnce key, creating the key when missing.
 LONG WriteRunOnceValue(const char* name, const char* data);
+
+// Deletes a value under the RunOnce key (a run that finished without a restart
+// takes back the command it had left for the next start-up).
+LONG RemoveRunOnceValue(const char* name);
+
+// Whether this run may change the product's records under HKLM: each key that
+// an uninstall changes is opened with the access the change will need, and
+// closed again; nothing is written. ERROR_SUCCESS when every key that exists
+// grants it (a missing key is no refusal), otherwise the first refusal's
+// status (ERROR_ACCESS_DENIED for a user who is not an administrator).
+LONG CheckProductRecordAccess();
 
 // For the protected-folder rule: the folders that Windows itself records.
 // "ProgramFilesDir" or "CommonFilesDir" under HKLM's current-version key.

@@ -87,7 +87,11 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             PostQuitMessage(0);
             return 0;
         case WM_START_UNINSTALL:
-            RunController(window);
+            // A quiet run makes this window only to be found; its steps run
+            // without the dialog, and no message of its is ever dispatched.
+            if (!AppState.Quiet) {
+                RunController(window);
+            }
             return 0;
         default:
             return DefWindowProcA(window, message, wParam, lParam);

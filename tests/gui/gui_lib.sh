@@ -116,9 +116,12 @@ gui_drive_command() {
     wc -l <"$GUI_XEV_LOG" >"$WK_HARNESS/$label.xevstart"
     # GUI_LC_ALL: the locale of the driver and so of the uninstaller, given
     # to those programs alone (the shell itself may not have that locale).
+    # The report goes to a file, not a pipe: a program that the uninstaller
+    # started and left running inherits the output, and a pipe would then
+    # never end.
     (cd "$WK_HARNESS" && env LC_ALL="${GUI_LC_ALL:-$LC_ALL}" timeout "${WK_WINE_TIMEOUT:-120}" \
-        wine 'W:\bin\WKDRIVER.EXE' --timeout="$WK_GUI_TIMEOUT_MS" "$@") |
-        tr -d '\r' >"$report" || rc=$?
+        wine 'W:\bin\WKDRIVER.EXE' --timeout="$WK_GUI_TIMEOUT_MS" "$@") >"$report.raw" || rc=$?
+    tr -d '\r' <"$report.raw" >"$report"
     if [ "$rc" -ne 0 ] || ! grep -q '^exit_code=' "$report"; then
         wk_fail "the driver ($label: $*) ended with status $rc; its report:
 $(cat "$report")"
@@ -238,6 +241,7 @@ gui_uninstalled_program_changes() {
 - key $current\\Uninstall\\Waypoint Keeper
 - value $current\\Uninstall\\Waypoint Keeper: DisplayName
 - value $current\\Uninstall\\Waypoint Keeper: UninstallString
+- value $current\\Uninstall\\Waypoint Keeper: QuietUninstallString
 - value $current\\Run: WaypointKeeper
 - key $clsid
 - key $clsid\\InprocServer32

@@ -208,9 +208,7 @@ TEST_F(InteractiveTest, AFolderValueMissingOnlyTakesTheEntryOutOfAddRemoveProgra
 
         EXPECT_FALSE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey));
         // Put the entry back as it was: then nothing else may differ.
-        sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName", "Waypoint Keeper");
-        sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString",
-                        "\"C:\\WINDOWS\\WKUNINSTALL.EXE\"");
+        RecordUninstallEntry();
         EXPECT_TRUE(Unchanged());
         EXPECT_TRUE(sim::JournalOf("DialogBoxParamA").empty());
         EXPECT_TRUE(sim::MessageBoxes().empty());

@@ -324,6 +324,7 @@ TEST_F(RemoveUninstallEntryTest, DeletesTheValuesThenTheEntryKey) {
                   OpenLine(HKEY_LOCAL_MACHINE, kEntryKey, "0xf003f", 0),
                   "RegDeleteValueA(" + entry + ", DisplayName) = 0",
                   "RegDeleteValueA(" + entry + ", UninstallString) = 0",
+                  "RegDeleteValueA(" + entry + ", QuietUninstallString) = 0",
                   "RegCloseKey(" + entry + ") = 0",
                   OpenLine(HKEY_LOCAL_MACHINE, kUninstallKey, "0xf003f", 0),
                   "RegDeleteKeyA(" + uninstall + ", Waypoint Keeper) = 0",

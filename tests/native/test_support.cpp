@@ -22,13 +22,19 @@ void MachineTest::TearDown() {
     ResetAppState();
 }
 
+void RecordUninstallEntry() {
+    sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName", "Waypoint Keeper");
+    sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString",
+                    "\"C:\\WINDOWS\\WKUNINSTALL.EXE\"");
+    sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "QuietUninstallString",
+                    "\"C:\\WINDOWS\\WKUNINSTALL.EXE\" /Q");
+}
+
 void RecordProduct(const std::string& installFolder, const std::string& dataFolder) {
     sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder", installFolder);
     sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder", dataFolder);
     sim::RegCreateKey(HKEY_LOCAL_MACHINE, std::string(kVendorKey) + "\\WaypointKeeper");
-    sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName", "Waypoint Keeper");
-    sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString",
-                    "\"C:\\WINDOWS\\WKUNINSTALL.EXE\"");
+    RecordUninstallEntry();
     sim::RegSetText(HKEY_LOCAL_MACHINE, kRunKey, "WaypointKeeper", installFolder + "\\WKSCHED.EXE");
 }
 

@@ -21,6 +21,9 @@ class MachineTest : public ::testing::Test {
 // The product's records as its installer leaves them: settings key values,
 // vendor subkey, Add/Remove Programs entry, Run value.
 void RecordProduct(const std::string& installFolder, const std::string& dataFolder);
+// The Add/Remove Programs entry alone: DisplayName, UninstallString and
+// QuietUninstallString.
+void RecordUninstallEntry();
 
 // The folders Windows records beside the Shell Folders: ProgramFilesDir
 // (C:\Program Files) and CommonFilesDir (C:\Program Files\Common Files) in

@@ -6,12 +6,15 @@
 The header must be one that Windows 98 loads; the imports must be exactly the
 Win32 operations the uninstaller is allowed, each one that Windows 98 has;
 and the resources (version block, string table, dialog template 101, icon
-100) must be exactly the ones the users and the shell see.
+100, application manifest 1) must be exactly the ones the users and the
+shell see.
 """
 
 import os
 import sys
 import unittest
+import xml.etree.ElementTree as ElementTree
+import xml.parsers.expat
 
 # No __pycache__ in the source tree.
 sys.dont_write_bytecode = True
@@ -159,6 +162,23 @@ VERSION_STRINGS = {
     "InternalName": "WKUNINSTALL",
     "OriginalFilename": "WKUNINSTALL.EXE",
 }
+
+
+# The application manifest's namespaces, and the ids of the Windows versions
+# it declares support for (learn.microsoft.com, "Application manifests").
+ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
+ASM_V2 = "urn:schemas-microsoft-com:asm.v2"
+ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
+COMPATIBILITY_V1 = "urn:schemas-microsoft-com:compatibility.v1"
+WINDOWS_SETTINGS_2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings"
+SUPPORTED_OS = {
+    "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Windows Vista",
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11",
+}
+RT_MANIFEST = 24
 
 
 def _exe():
@@ -366,6 +386,96 @@ class VersionTest(ResourceTest):
     def test_translation(self):
         var = self.child(self.child(self.root, "VarFileInfo"), "Translation")
         self.assertEqual(var[2], pe.struct.pack("<HH", 0x0409, 1252))
+
+
+def _q(namespace, tag):
+    return "{%s}%s" % (namespace, tag)
+
+
+class ManifestTest(ResourceTest):
+    """The application manifest 1, parsed as Windows parses it: one element
+    tree, every element in the namespace the loader knows it by."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        manifests = [r for r in cls.resources if r[0] == RT_MANIFEST]
+        cls.ids = [(r[1], r[2]) for r in manifests]
+        cls.data = manifests[0][3] if manifests else b""
+
+    def setUp(self):
+        self.assertEqual(self.ids, [(1, LANG_EN_US)], "manifest resources (id, language)")
+        self.root = ElementTree.fromstring(self.data)
+
+    def test_utf8_with_its_declaration_and_no_bom(self):
+        self.assertTrue(self.data.startswith(b'<?xml version="1.0" encoding="UTF-8"'),
+                        self.data[:60])
+        self.data.decode("utf-8")
+
+    def test_assembly_root(self):
+        self.assertEqual(self.root.tag, _q(ASM_V1, "assembly"))
+        self.assertEqual(self.root.attrib, {"manifestVersion": "1.0"})
+
+    def test_children_of_the_assembly(self):
+        self.assertEqual([child.tag for child in self.root], [
+            _q(ASM_V1, "assemblyIdentity"), _q(ASM_V1, "description"),
+            _q(ASM_V2, "trustInfo"), _q(COMPATIBILITY_V1, "compatibility"),
+            _q(ASM_V3, "application")])
+
+    def test_assembly_identity(self):
+        identity = self.root.find(_q(ASM_V1, "assemblyIdentity"))
+        self.assertEqual(identity.attrib, {
+            "type": "win32", "name": "Kestrova.WaypointKeeper.Uninstall",
+            "version": "1.0.1.0", "processorArchitecture": "x86"})
+
+    def test_requires_administrator_in_the_form_windows_xp_loads(self):
+        path = "/".join(_q(ASM_V2, tag) for tag in (
+            "trustInfo", "security", "requestedPrivileges", "requestedExecutionLevel"))
+        levels = self.root.findall(path)
+        self.assertEqual([level.attrib for level in levels],
+                         [{"level": "requireAdministrator", "uiAccess": "false"}])
+        trust = self.root.find(_q(ASM_V2, "trustInfo"))
+        self.assertEqual([element.tag for element in trust.iter()], [
+            _q(ASM_V2, tag) for tag in (
+                "trustInfo", "security", "requestedPrivileges", "requestedExecutionLevel")])
+
+    def test_supported_windows_versions(self):
+        application = self.root.find(
+            _q(COMPATIBILITY_V1, "compatibility") + "/" + _q(COMPATIBILITY_V1, "application"))
+        self.assertIsNotNone(application, "compatibility/application")
+        self.assertEqual([child.tag for child in application],
+                         [_q(COMPATIBILITY_V1, "supportedOS")] * len(SUPPORTED_OS))
+        ids = [child.attrib for child in application]
+        self.assertEqual(sorted(i["Id"] for i in ids), sorted(SUPPORTED_OS))
+        self.assertTrue(all(list(i) == ["Id"] for i in ids), ids)
+
+    def test_system_dpi_awareness(self):
+        settings = self.root.find(_q(ASM_V3, "application") + "/" + _q(ASM_V3, "windowsSettings"))
+        self.assertIsNotNone(settings, "application/windowsSettings")
+        self.assertEqual([(child.tag, child.text, child.attrib) for child in settings],
+                         [(_q(WINDOWS_SETTINGS_2005, "dpiAware"), "true", {})])
+
+    def test_no_tag_declares_a_namespace_twice(self):
+        # The loader of Windows XP SP2 fails on a tag that declares one
+        # namespace twice (a default and a prefixed declaration of it).
+        repeated = []
+
+        def start(name, attributes):
+            uris = [value for key, value in attributes.items()
+                    if key == "xmlns" or key.startswith("xmlns:")]
+            if len(uris) != len(set(uris)):
+                repeated.append(name)
+
+        parser = xml.parsers.expat.ParserCreate()
+        parser.StartElementHandler = start
+        parser.Parse(self.data, True)
+        self.assertEqual(repeated, [])
+
+    def test_every_element_in_a_known_namespace(self):
+        known = {ASM_V1, ASM_V2, ASM_V3, COMPATIBILITY_V1, WINDOWS_SETTINGS_2005}
+        strays = [element.tag for element in self.root.iter()
+                  if element.tag[1:].split("}")[0] not in known]
+        self.assertEqual(strays, [])
 
 
 def main(argv):

@@ -464,6 +464,7 @@ wk_expected_entry_removal() {
     echo "- key $WK_UNINSTALL_ENTRY"
     echo "- value $WK_UNINSTALL_ENTRY: DisplayName"
     echo "- value $WK_UNINSTALL_ENTRY: UninstallString"
+    echo "- value $WK_UNINSTALL_ENTRY: QuietUninstallString"
 }
 
 # wk_expected_program_files <program folder> [name...]: the program files

@@ -30,6 +30,7 @@ for missing in DataFolder InstallFolder; do
 - key $WK_UNINSTALL_ENTRY
 - value $WK_UNINSTALL_ENTRY: DisplayName
 - value $WK_UNINSTALL_ENTRY: UninstallString
+- value $WK_UNINSTALL_ENTRY: QuietUninstallString
 EXPECTED
     gui_new_session
 done
