@@ -6,11 +6,10 @@
 // the only record of where the program folder is; the product's settings are
 // removed only after the folder has been pruned, so that an interrupted
 // cleanup can run again. That record is never removed while what it records
-// still exists: when the prune stopped at the program folder because
-// something is left in it (the power failed while the uninstall was emptying
-// it, or a file stayed in use), the settings and the information file stay,
-// so that the uninstaller started again finds the product and finishes the
-// job. Each step is tried once and the sequence goes on whatever a step
+// still exists: when the program folder still holds the product's files (the
+// power failed before or while the uninstall emptied it, or a file stayed in
+// use), the settings and the information file stay, so that the uninstaller
+// started again finds the product and finishes the job. Each step is tried once and the sequence goes on whatever a step
 // achieved.
 #include "app/cleanup.h"
 
@@ -43,21 +42,16 @@ static void DeleteInformationFile(char* path) {
     DeleteFileA(path);
 }
 
-// The program folder is gone when the system says there is no such file or
-// path. A folder that cannot be examined for another reason (access denied, a
-// drive that is not ready, a share that does not answer) may still hold the
-// product, so it is not gone. A protected folder counts as gone: it is never
-// pruned, and the product's files in it, the hook library and what the
-// uninstall emptied, were all that could go.
-static BOOL IsProgramFolderGone(const char* folder) {
-    if (IsProtectedFolder(folder)) {
-        return TRUE;
-    }
-    if (GetFileAttributesA(folder) != INVALID_FILE_ATTRIBUTES) {
-        return FALSE;
-    }
-    DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+// The record of the product stays while its program folder still holds the
+// product: the files that the uninstall deletes from it (a cut before or
+// while the uninstall emptied it, a file that could not be deleted). What the
+// uninstall never deletes there, subfolders such as a data folder the user
+// kept and dot-files, does not hold the record, or it would stay for ever. A
+// protected folder never holds it either: it is never emptied or pruned, so
+// the product's files in it, the hook library and what the uninstall
+// emptied, were all that could go.
+static BOOL HoldsTheProduct(const char* folder) {
+    return !IsProtectedFolder(folder) && HoldsFilesToRemove(folder);
 }
 
 void RunPostRestartCleanup() {
@@ -67,8 +61,8 @@ void RunPostRestartCleanup() {
     }
     DeleteHookLibrary(path);
     PruneEmptyFolders(AppState.InstallFolder);  // stops at a protected folder
-    if (!IsProgramFolderGone(AppState.InstallFolder)) {
-        return;
+    if (HoldsTheProduct(AppState.InstallFolder)) {
+        return;  // the uninstaller started again finds the product and finishes the job
     }
     RemoveProductSettings();
     DeleteInformationFile(path);

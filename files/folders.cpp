@@ -27,7 +27,15 @@ static void DeleteListedFile(const char* path, DWORD attributes) {
     if ((attributes & kReadOnlyHiddenSystem) != 0) {
         SetFileAttributesA(path, attributes & ~kReadOnlyHiddenSystem);
     }
-    if (!DeleteFileA(path)) {
+    if (DeleteFileA(path)) {
+        return;
+    }
+    // Only a file that is still there under this name is handed to the next
+    // start-up. A listed name that best fit mapped onto another valid name
+    // may name no file, or a folder: a file that appears under that name by
+    // then is not the one listed here, and no folder is ever handed over.
+    DWORD now = GetFileAttributesA(path);
+    if (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         ScheduleDeleteAtRestart(path);
     }
 }
@@ -96,6 +104,27 @@ void EmptyFolder(const char* folder, BOOL recurse) {
         RemoveListedEntry(work, namePosition, &entry, recurse);
     } while (FindNextFileA(find, &entry));
     FindClose(find);
+}
+
+BOOL HoldsFilesToRemove(const char* folder) {
+    char work[MAX_PATH];
+    if (!CopyText(work, MAX_PATH, folder) || !AddTrailingSeparator(work) ||
+        !AppendText(work, MAX_PATH, "*.*")) {
+        return TRUE;  // a folder this program cannot even name is not known to be empty
+    }
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(work, &entry);
+    if (find == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    }
+    BOOL holds = FALSE;
+    do {
+        holds = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                NameToHandle(&entry) != NULL;
+    } while (!holds && FindNextFileA(find, &entry));
+    FindClose(find);
+    return holds;
 }
 
 // TRUE when the folder `work` names up to its separator holds only "." and "..".

@@ -15,6 +15,13 @@
 // handed to the system for deletion at the next start-up. `folder` stays.
 void EmptyFolder(const char* folder, BOOL recurse);
 
+// TRUE while `folder` still holds a file that EmptyFolder would delete from
+// it: a file directly in it, under a name of its own that does not begin with
+// ".". Also TRUE when the folder cannot be listed for another reason than
+// that it does not exist, since it may then hold anything. FALSE when the
+// folder is gone or holds only subfolders and dot-files.
+BOOL HoldsFilesToRemove(const char* folder);
+
 // Removes `folder` if it is empty, then each parent that this leaves empty,
 // going upward; stops at a folder that still holds something, a drive root, a
 // folder that cannot be removed, or a protected folder.

@@ -290,7 +290,7 @@ Paths Plus(Paths a, const Paths& b) {
     return a;
 }
 
-TEST_P(CutStateTest, KeepsTheRecordWhileTheProgramFolderExists) {
+TEST_P(CutStateTest, KeepsTheRecordWhileTheProgramFolderHoldsTheProduct) {
     const CutState& c = GetParam();
     RecordProduct(c.installFolder, c.dataFolder);
     RecordShellFolders();
@@ -375,16 +375,17 @@ const CutState kCutStates[] = {
      {},
      Plus(kProgramFiles, {kDataElsewhere + "\\WKLOG.TXT"}),
      true},
-    // Cut while the data inside the program folder was going: the files
-    // directly in the program folder are already gone, its data is not.
-    {"FolderHoldingOnlyTheDataFolder",
+    // The data inside the program folder was kept, or a subfolder or a
+    // dot-file that the uninstall never deletes is left: the program's own
+    // files are gone, so the record goes; otherwise it would stay for ever.
+    {"FolderHoldingOnlyTheKeptDataFolder",
      kProduct,
      kDataInside,
      Plus({kHook}, kDataFiles),
      {},
      {kHook},
      kDataFiles,
-     true},
+     false},
     {"FolderHoldingOnlyAnEmptySubfolder",
      kProduct,
      kDataInside,
@@ -392,7 +393,15 @@ const CutState kCutStates[] = {
      {kDataInside},
      {},
      {kDataInside},
-     true},
+     false},
+    {"FolderHoldingOnlyADotFile",
+     kProduct,
+     kDataInside,
+     {kHook, kProduct + "\\.settings"},
+     {},
+     {kHook},
+     {kProduct + "\\.settings"},
+     false},
     // Cut during an earlier cleanup run, after the prune, before the settings went.
     {"FolderMissingNoData", kProduct, kDataInside, {}, {}, {kVendorFolder}, {}, false},
     {"FolderMissingDataElsewhere",
@@ -435,6 +444,22 @@ INSTANTIATE_TEST_SUITE_P(Cuts, CutStateTest, ::testing::ValuesIn(kCutStates),
                          [](const ::testing::TestParamInfo<CutState>& info) {
                              return std::string(info.param.label);
                          });
+
+// A file that the listing gives under no name of its own ("?" for a
+// character the code page lacks, and no short name) is never deleted by the
+// uninstall, so it does not hold the record either: the settings go.
+TEST_F(CleanupTest, AFileUnderNoNameOfItsOwnDoesNotHoldTheRecord) {
+    const std::string unnamed = kProduct + u8"\\\u6587.WKC";  // 文.WKC, "?.WKC" under 1252
+    RecordProduct(kProduct, kDataInside);
+    sim::MakeFile(unnamed, "x");
+    sim::SetShortName(unnamed, "");
+    sim::MakeFile(kInfo, "info");
+    RunCleanup();
+    EXPECT_TRUE(sim::Exists(unnamed));
+    EXPECT_FALSE(sim::Exists(kInfo));
+    ExpectSettingsRemoved();
+    EXPECT_TRUE(sim::PendingDeletes().empty());
+}
 
 // A program folder that cannot be examined (a drive that is not ready, a
 // folder whose access is denied) may still hold the product: the record and

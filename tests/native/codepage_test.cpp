@@ -324,6 +324,21 @@ TEST_P(TrapFolderTest, PruneCountsAnEntryListedAsAQuestionMarkAsSomethingThere) 
     EXPECT_TRUE(sim::JournalOf("RemoveDirectoryA").empty());
 }
 
+// Under 1252 fullwidth letters list as plain ones: "ｎｏｔｅｓ.WKC" as
+// "notes.WKC", a valid name that names no file. That entry stays (a limit of
+// the ANSI listing), and the failed deletion is not handed to the next
+// start-up, where it would delete whatever file appeared under that name.
+TEST_P(TrapFolderTest, ANameThatNamesNoFileIsNotHandedToTheRestart) {
+    const std::string fullwidth = kFirst + u8"\\\uFF4E\uFF4F\uFF54\uFF45\uFF53.WKC";
+    sim::MakeFile(fullwidth, "fullwidth");
+    sim::MakeFile(kFirst + "\\Day1.dat", "plain");
+    EmptyFolder(kFirst.c_str(), TRUE);
+
+    EXPECT_FALSE(sim::Exists(kFirst + "\\Day1.dat"));
+    EXPECT_EQ(!Japanese(), sim::Exists(fullwidth));  // under 932 they are 932's own letters
+    EXPECT_TRUE(sim::PendingDeletes().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(CodePages, TrapFolderTest, ::testing::Values(1252u, 932u), CodePageName);
 
 // ---- Folders whose names end in a trail byte 0x5C (932) ---------------------------

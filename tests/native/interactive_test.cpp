@@ -407,7 +407,6 @@ TEST_F(InteractiveTest, CleanupModeWithoutAnInteractiveRunDoesItsWork) {
     // the record of the program folder, which still holds the product.
     EXPECT_EQ(Start("/C"), 0);
     EXPECT_NE(FirstEntry("DeleteFileA", "WKHOOK.DLL"), kNoEntry);
-    EXPECT_NE(FirstEntry("GetFileAttributesA"), kNoEntry);
     EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
     EXPECT_TRUE(sim::JournalOf("CreateMutexA").empty()) << "cleanup mode creates no mutex";
 }

@@ -173,11 +173,12 @@ TEST_F(QuietTest, KeepSwitchKeepsTheDataFolderByteForByte) {
         EXPECT_FALSE(sim::Exists(InInstall("README.TXT")));
         EXPECT_FALSE(sim::Exists(InInstall("WKHOOK.DLL")));
         // The cleanup ran at once: nothing waits for a restart. The kept data
-        // lies inside the program folder, so the folder stays, and with it
-        // the product's record, as after the restart of an interactive run.
-        EXPECT_NE(FirstEntry("GetFileAttributesA", kInstall), kNoEntry);
+        // lies inside the program folder, so the folder stays; the program's
+        // own files are gone, so the product's record goes, as after the
+        // restart of an interactive run.
+        EXPECT_TRUE(sim::IsFolder(kInstall));
         EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
-        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
+        EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
         ExpectNothingShown();
     }
 }

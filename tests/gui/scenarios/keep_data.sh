@@ -3,8 +3,7 @@
 # goes, its data stays. Every folder and file of the data folder is
 # byte-identical afterwards, before the restart and after it (the cleanup
 # run after the restart does not touch it either), while everything else of
-# the product goes as in a whole uninstall. The kept data lies inside the
-# program folder, so the folder stays, and with it the product's record.
+# the product goes as in a whole uninstall.
 source "$(dirname "${BASH_SOURCE[0]}")/../gui_lib.sh"
 
 gui_begin keep_data
@@ -31,4 +30,5 @@ wk_restart
 gui_full_snapshot final
 {
     gui_uninstalled_program_changes
+    gui_cleanup_changes
 } | wk_expect_changes before final

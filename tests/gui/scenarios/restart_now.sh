@@ -33,4 +33,5 @@ gui_full_snapshot final
 {
     gui_uninstalled_program_changes
     gui_uninstalled_data_changes
+    gui_cleanup_changes
 } | wk_expect_changes before final

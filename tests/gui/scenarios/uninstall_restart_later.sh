@@ -3,9 +3,8 @@
 # restart question: the whole uninstall runs at once, the machine keeps
 # running and the RunOnce command WKCleanup waits for the next restart; the
 # uninstaller ends with exit code 0. Then the session is restarted on
-# purpose, the cleanup run finishes the job (the program folder, which keeps
-# a bystander dot-file, stays and so does the product's record), and every
-# bystander file, key and value is byte-identical to what it was before.
+# purpose, the cleanup run finishes the job, and every bystander file, key
+# and value is byte-identical to what it was before.
 #
 # The sample is installed as the product's installer leaves it: COM server
 # registered, scheduler running (it holds WKHOOK.DLL until it is told to
@@ -49,4 +48,5 @@ gui_full_snapshot final
 {
     gui_uninstalled_program_changes
     gui_uninstalled_data_changes
+    gui_cleanup_changes
 } | wk_expect_changes before final

@@ -2,8 +2,8 @@
 # Cleanup mode ("/C") after an uninstall that removed the product's files and
 # data, where only WKHOOK.DLL was left (it was in use): the hook library goes,
 # the program folder and each parent it leaves empty are removed, a parent
-# that still holds something stays, and once the program folder is gone the
-# product's settings go while the settings key stays, and C:\WKINFO.TXT goes. Every other file, folder, key
+# that still holds something stays, the product's settings go while the
+# settings key stays, and C:\WKINFO.TXT goes. Every other file, folder, key
 # and value, the bystanders included, stays byte-identical.
 #
 # One case per program-folder layout:
@@ -17,8 +17,7 @@
 #   trailing     InstallFolder "C:\Apps\WK\" with a final backslash: the same
 #                walk as without it (C:\Apps\WK, then C:\Apps)
 #   dotfile      the program folder holds a dot-file: only WKHOOK.DLL goes,
-#                no folder is removed, and since the program folder is still
-#                there the settings and C:\WKINFO.TXT stay too
+#                no folder is removed
 # wk-cases: beside chain drive_child trailing dotfile
 source "$(dirname "$0")/../lib.sh"
 
@@ -75,11 +74,7 @@ wk_assert_eq "the exit code of /C" 0 "$WK_RC"
 wk_snapshot after
 
 wk_expect_changes before after < <(
-    if [ "${#removed[@]}" -eq 0 ]; then
-        echo "- file $folder\\WKHOOK.DLL" # the folder stays, and so does its record
-    else
-        common_changes "$folder"
-    fi
+    common_changes "$folder"
     for dir in "${removed[@]}"; do
         echo "- dir $dir"
     done
