@@ -125,6 +125,15 @@ std::string CodePointAsAnsi(uint32_t code) {
 
 }  // namespace
 
+bool IsAscii(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool IsLeadByte(unsigned char byte) {
     return State().codePage == 932 &&
            ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
@@ -197,16 +206,6 @@ UINT CodePage() {
     return State().codePage;
 }
 
-// ASCII is the same text in every code page and in UTF-8.
-static bool IsAscii(const std::string& text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string Ansi(const std::string& utf8) {
     if (IsAscii(utf8)) {
         return utf8;
@@ -270,6 +269,12 @@ LPSTR WINAPI CharPrevA(LPCSTR start, LPCSTR current) {
 int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) {
     if (a == nullptr || b == nullptr) {
         return a == b ? 0 : (a == nullptr ? -1 : 1);
+    }
+    if (IsAscii(a) && IsAscii(b)) {
+        std::string la = Lower(a);
+        std::string lb = Lower(b);
+        int order = la.compare(lb);
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
     }
     std::vector<uint32_t> first = sim::detail::CodePoints(sim::Unicode(a));
     std::vector<uint32_t> second = sim::detail::CodePoints(sim::Unicode(b));
