@@ -216,4 +216,46 @@ TEST_F(MachineTest, AFolderHeldOpenCannotBeSwappedNorRemoved) {
     }
 }
 
+// Each folder is held with list access and without delete sharing, opened as
+// itself even when it is a link, before it is listed; the hold is released
+// before the folder is removed.
+TEST_F(MachineTest, EachFolderIsHeldFromBeforeItsListingUntilBeforeItsRemoval) {
+    sim::MakeFile("C:\\WK\\DATA\\First\\A\\CP1.DAT");
+    sim::ClearJournal();
+    RemoveDataFolders("C:\\WK\\DATA");
+    for (const char* folder : {"C:\\WK\\DATA\\First", "C:\\WK\\DATA\\First\\A"}) {
+        SCOPED_TRACE(folder);
+        const std::string open =
+            std::string("CreateFileA(") + folder + ", 0x100001, 0x3, NULL, 3, 0x2200000, NULL) = ";
+        size_t opened = FirstEntry("CreateFileA", std::string(folder) + ",");
+        ASSERT_NE(kNoEntry, opened);
+        const std::string& entry = sim::Journal()[opened];
+        ASSERT_EQ(open, entry.substr(0, open.size()));
+        const std::string handle = entry.substr(open.size());
+        size_t listed = FirstEntry("FindFirstFileA", std::string(folder) + "\\*.*");
+        size_t closed = FirstEntry("CloseHandle", "(" + handle + ")");
+        size_t removed = FirstEntry("RemoveDirectoryA", std::string(folder) + ")");
+        EXPECT_LT(opened, listed);
+        EXPECT_LT(listed, closed);
+        EXPECT_LT(closed, removed);
+        EXPECT_EQ("RemoveDirectoryA(" + std::string(folder) + ") = 1", sim::Journal()[removed]);
+    }
+    EXPECT_FALSE(sim::Exists("C:\\WK\\DATA\\First"));
+    EXPECT_EQ(0, sim::OpenHandleCount());
+}
+
+// Windows 95, 98 and Me cannot open a folder, and have no links: nothing is
+// held there and the folders go as before.
+TEST_F(MachineTest, OnWindows9xNoFolderIsHeldAndTheFoldersStillGo) {
+    sim::SetWindows9x(true);
+    sim::MakeFile("C:\\WK\\DATA\\First\\A\\CP1.DAT");
+    sim::MakeFile("C:\\WK\\DATA\\Latest\\CP2.DAT");
+    sim::ClearJournal();
+    RemoveDataFolders("C:\\WK\\DATA");
+    EXPECT_TRUE(sim::JournalOf("CreateFileA").empty());
+    EXPECT_FALSE(sim::Exists("C:\\WK\\DATA\\First"));
+    EXPECT_FALSE(sim::Exists("C:\\WK\\DATA\\Latest"));
+    EXPECT_TRUE(sim::IsFolder("C:\\WK\\DATA"));
+}
+
 }  // namespace
