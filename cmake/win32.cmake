@@ -37,7 +37,7 @@ target_link_options(wkuninstall PRIVATE ${WK_TINY_LINK})
 target_link_libraries(wkuninstall PRIVATE kernel32 user32 gdi32 advapi32)
 
 # The product's stand-ins and the Win32 programs of the test bed.
-foreach(dir tests/fixtures tests/wine/progs tests/wine/progs2 tests/gui/driver bench)
+foreach(dir tests/fixtures tests/wine/progs tests/wine/progs2 tests/wine/race tests/gui/driver bench)
     if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
         add_subdirectory(${dir})
     endif()
