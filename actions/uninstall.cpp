@@ -24,7 +24,9 @@
 // is deleted: a protected program or data folder (a drive root, the Windows
 // folder, the desktop, a relative path...) loses nothing, and a relative
 // program folder starts no program, since it would run whatever lies in the
-// current folder under that name.
+// current folder under that name; nor does one whose text holds a character
+// no path may hold (a "?" where the code page lacked a character, a quote
+// that would end the quoted path of the command line...).
 #include "actions/uninstall.h"
 
 #include "actions/external.h"
@@ -37,7 +39,7 @@
 
 static void UnregisterHookLibrary() {
     char hookPath[MAX_PATH];
-    if (IsAbsolutePath(AppState.InstallFolder) &&
+    if (IsWellFormedFolder(AppState.InstallFolder) &&
         JoinFolderFile(hookPath, AppState.InstallFolder, "WKHOOK.DLL")) {
         UnregisterServer(hookPath);
     }
@@ -57,7 +59,7 @@ static void RegisterCleanupRun() {
 
 static void StopScheduler() {
     char schedulerPath[MAX_PATH];
-    if (IsAbsolutePath(AppState.InstallFolder) &&
+    if (IsWellFormedFolder(AppState.InstallFolder) &&
         JoinFolderFile(schedulerPath, AppState.InstallFolder, "WKSCHED.EXE")) {
         RunAndWait(schedulerPath, "/KILL");
     }

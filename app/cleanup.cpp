@@ -16,9 +16,11 @@
 
 // The hook library is the one named file that goes even from a protected
 // folder (a drive root holds D:\WKHOOK.DLL); a relative folder would name a
-// file in whatever the current folder is, so nothing is deleted then.
+// file in whatever the current folder is, and a folder text with a character
+// no path may hold ("?", "*", ...) names no folder of the product, so nothing
+// is deleted then.
 static void DeleteHookLibrary(char* path) {
-    if (IsAbsolutePath(AppState.InstallFolder) &&
+    if (IsWellFormedFolder(AppState.InstallFolder) &&
         JoinFolderFile(path, AppState.InstallFolder, "WKHOOK.DLL")) {
         DeleteFileA(path);
     }

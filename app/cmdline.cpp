@@ -5,20 +5,26 @@ static BOOL IsBlank(char c) {
 }
 
 // TRUE when `text` starts with `head`, ignoring case, and the path ends there.
+// The start of `text` is taken by whole characters, so that it never ends
+// inside a double-byte character.
 static BOOL StartsWithPath(const char* text, const char* head) {
     int length = lstrlenA(head);
     if (length == 0 || length >= MAX_PATH) {
         return FALSE;
     }
+    const char* end = text;
+    while (*end != '\0' && end - text < length) {
+        end = CharNextA(end);
+    }
+    if (end - text != length) {
+        return FALSE;
+    }
     char start[MAX_PATH];
     for (int i = 0; i < length; ++i) {
-        if (text[i] == '\0') {
-            return FALSE;
-        }
         start[i] = text[i];
     }
     start[length] = '\0';
-    return lstrcmpiA(start, head) == 0 && (text[length] == '\0' || IsBlank(text[length]));
+    return lstrcmpiA(start, head) == 0 && (*end == '\0' || IsBlank(*end));
 }
 
 const char* SkipProgramPath(const char* commandLine, const char* ownPath) {
@@ -44,8 +50,9 @@ const char* SkipProgramPath(const char* commandLine, const char* ownPath) {
     return c;
 }
 
+// Looked for at the start of each character, never inside a double-byte one.
 static BOOL ContainsText(const char* text, const char* part) {
-    for (const char* start = text; *start != '\0'; ++start) {
+    for (const char* start = text; *start != '\0'; start = CharNextA(start)) {
         int i = 0;
         while (part[i] != '\0' && start[i] == part[i]) {
             ++i;

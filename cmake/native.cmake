@@ -7,6 +7,7 @@ set(WK_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-om
 
 add_library(wk_sim STATIC
     platform/sim/sim_core.cpp
+    platform/sim/sim_codepage.cpp
     platform/sim/sim_registry.cpp
     platform/sim/sim_files.cpp
     platform/sim/sim_system.cpp

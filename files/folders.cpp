@@ -44,15 +44,35 @@ static void EnterAndRemoveSubfolder(const char* path) {
     RemoveDirectoryA(path);
 }
 
+// The name under which a listed entry is handled, or NULL to pass it over.
+// The listing gives the long name through the code page: one that holds a
+// character no name may hold ("x\..\..\Notes.txt" from fullwidth characters,
+// "?" for a character the code page lacks) would, joined to the folder, name
+// another entry, so the short name is used instead when it is a valid one.
+// Names beginning with "." cover "." and "..", and also every dot-file and
+// dot-folder, which is neither deleted nor entered, under either name.
+static const char* NameToHandle(const WIN32_FIND_DATAA* entry) {
+    const char* name = entry->cFileName;
+    if (name[0] == '.') {
+        return NULL;
+    }
+    if (!IsNameOfItsOwn(name)) {
+        name = entry->cAlternateFileName;
+        if (!IsNameOfItsOwn(name) || name[0] == '.') {
+            return NULL;  // no name of its own: the entry stays
+        }
+    }
+    return name;
+}
+
 static void RemoveListedEntry(char* work, int namePosition, const WIN32_FIND_DATAA* entry,
                               BOOL recurse) {
-    // Names beginning with "." cover "." and "..", and also every dot-file and
-    // dot-folder, which is neither deleted nor entered.
-    if (entry->cFileName[0] == '.') {
+    const char* name = NameToHandle(entry);
+    if (name == NULL) {
         return;
     }
     work[namePosition] = '\0';
-    if (!AppendText(work, MAX_PATH, entry->cFileName)) {
+    if (!AppendText(work, MAX_PATH, name)) {
         return;  // its full path would not fit: pass it over
     }
     DWORD attributes = entry->dwFileAttributes;
@@ -89,15 +109,8 @@ void EmptyFolder(const char* folder, BOOL recurse) {
     FindClose(find);
 }
 
-static BOOL EndsWithSeparator(const char* text) {
-    const char* last = NULL;
-    for (const char* c = text; *c != '\0'; c = CharNextA(c)) {
-        last = c;
-    }
-    return last != NULL && *last == '\\';
-}
-
 // TRUE when the folder `work` names up to its separator holds only "." and "..".
+// Any other entry counts, whatever its name: one listed as "?" is there too.
 static BOOL IsEmptyListing(char* work, int separator) {
     char* tail = CharNextA(work + separator);
     if ((tail - work) + 4 > MAX_PATH) {
@@ -138,8 +151,8 @@ void PruneEmptyFolders(const char* folder) {
     if (!EndsWithSeparator(work) && !AppendText(work, MAX_PATH, "\\")) {
         return;
     }
-    int separator = lstrlenA(work) - 1;
-    while (lstrlenA(work) > 3) {
+    int separator = static_cast<int>(LastCharacter(work) - work);
+    while (CharacterCount(work) > 3) {
         // The folder examined is the working path up to its separator.
         if (IsProtectedUpTo(work, separator) || !IsEmptyListing(work, separator)) {
             return;

@@ -20,12 +20,75 @@ BOOL AppendText(char* dest, int room, const char* tail) {
     return TRUE;
 }
 
+const char* LastCharacter(const char* text) {
+    const char* last = NULL;
+    for (const char* c = text; *c != '\0'; c = CharNextA(c)) {
+        last = c;
+    }
+    return last;
+}
+
+BOOL EndsWithSeparator(const char* text) {
+    const char* last = LastCharacter(text);
+    return last != NULL && *last == '\\';
+}
+
+int CharacterCount(const char* text) {
+    int count = 0;
+    for (const char* c = text; *c != '\0'; c = CharNextA(c)) {
+        ++count;
+    }
+    return count;
+}
+
+// A character of one byte below 0x20 or any of `forbidden`. A double-byte
+// character is never one, whatever its trail byte is.
+static BOOL IsForbiddenCharacter(const char* c, const char* forbidden) {
+    if (CharNextA(c) != c + 1) {
+        return FALSE;
+    }
+    BYTE byte = static_cast<BYTE>(*c);
+    if (byte < 0x20) {
+        return TRUE;
+    }
+    for (const char* f = forbidden; *f != '\0'; ++f) {
+        if (*f == *c) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL IsNameOfItsOwn(const char* name) {
+    if (name[0] == '\0') {
+        return FALSE;
+    }
+    for (const char* c = name; *c != '\0'; c = CharNextA(c)) {
+        if (IsForbiddenCharacter(c, "\\/:*?\"<>|")) {
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+BOOL IsWellFormedFolder(const char* folder) {
+    if (!IsAbsolutePath(folder)) {
+        return FALSE;
+    }
+    for (const char* c = folder; *c != '\0'; c = CharNextA(c)) {
+        BOOL driveColon = c == folder + 1 && *c == ':';
+        if (IsForbiddenCharacter(c, "?*\"<>|") || (*c == ':' && !driveColon)) {
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
 BOOL JoinFolderFile(char* dest, const char* folder, const char* file) {
     if (!CopyText(dest, MAX_PATH, folder)) {
         return FALSE;
     }
-    int length = lstrlenA(dest);
-    BOOL fits = (length > 0 && dest[length - 1] == '\\') || AppendText(dest, MAX_PATH, "\\");
+    BOOL fits = EndsWithSeparator(dest) || AppendText(dest, MAX_PATH, "\\");
     if (!fits || !AppendText(dest, MAX_PATH, file)) {
         dest[0] = '\0';
         return FALSE;
@@ -34,7 +97,7 @@ BOOL JoinFolderFile(char* dest, const char* folder, const char* file) {
 }
 
 BOOL AddTrailingSeparator(char* path) {
-    if (lstrlenA(path) == 3) {
+    if (CharacterCount(path) == 3) {
         return TRUE;
     }
     return AppendText(path, MAX_PATH, "\\");

@@ -26,6 +26,35 @@ BOOL JoinFolderFile(char* dest, const char* folder, const char* file);
 // FALSE, and `path` unchanged, when there is no room.
 BOOL AddTrailingSeparator(char* path);
 
+// Paths are ANSI text of the active code page, where a character may be two
+// bytes and the second one may be 0x5C, the value of a backslash (表 in code
+// page 932 is 0x95 0x5C). So every helper here walks by characters with
+// CharNextA and never tests a byte such as text[length - 1] on its own.
+
+// The last character of `text`, or NULL when it is empty.
+const char* LastCharacter(const char* text);
+
+// TRUE when the last character of `text` is a backslash.
+BOOL EndsWithSeparator(const char* text);
+
+// The number of characters (not bytes) in `text`.
+int CharacterCount(const char* text);
+
+// TRUE when `name`, a name from a folder listing, can stand for its entry: it
+// is not empty and holds no character that no file name may hold
+// (\ / : * ? " < > | or a control character). A listing gives names through
+// the code page, by best fit where it has one: a fullwidth reverse solidus
+// arrives as "\" and a character the code page lacks as "?", and such a name
+// joined to its folder would name another entry, even one outside the folder.
+BOOL IsNameOfItsOwn(const char* name);
+
+// TRUE when `folder` is absolute and holds no character that no path may
+// hold: ? * " < > |, a control character, or a ":" anywhere but after the
+// drive letter. A folder value from the registry that fails this names no
+// folder of the product: nothing in it is deleted and nothing is started
+// from it.
+BOOL IsWellFormedFolder(const char* folder);
+
 // Offset of the last backslash in `text`, or -1. Walks by characters, so that
 // the trail byte of a double-byte character is never taken for one.
 int LastSeparator(const char* text);

@@ -15,21 +15,20 @@ static BOOL NormalisePath(const char* path, char* normal) {
     if (length == 0 || length >= MAX_PATH) {
         lstrcpyA(normal, full);  // a folder that does not exist keeps its full path
     }
-    int end = lstrlenA(normal);
-    while (end > 0 && normal[end - 1] == '\\') {
-        normal[--end] = '\0';
+    while (EndsWithSeparator(normal)) {
+        *const_cast<char*>(LastCharacter(normal)) = '\0';
     }
     return TRUE;
 }
 
 static BOOL IsRootOfVolume(const char* normal) {
-    if (lstrlenA(normal) <= 2) {
+    if (CharacterCount(normal) <= 2) {
         return TRUE;  // "C:" or less
     }
     if (normal[0] == '\\' && normal[1] == '\\') {
         // "\\server\share" with nothing below the share.
         int separators = 0;
-        for (const char* c = normal + 2; *c != '\0'; ++c) {
+        for (const char* c = normal + 2; *c != '\0'; c = CharNextA(c)) {
             separators += (*c == '\\');
         }
         return separators <= 1;
@@ -38,10 +37,17 @@ static BOOL IsRootOfVolume(const char* normal) {
 }
 
 // TRUE when `candidate` is `guarded` or one of its parents, comparing whole
-// components, so C:\WK is never taken for a parent of C:\WKX.
+// components, so C:\WK is never taken for a parent of C:\WKX. The head of
+// `guarded` is taken by whole characters: a head that would end inside a
+// double-byte character is no component, and the character after it must be
+// a backslash itself, not the trail byte 0x5C of one.
 static BOOL IsSameOrParent(const char* candidate, const char* guarded) {
     int length = lstrlenA(candidate);
-    if (lstrlenA(guarded) < length) {
+    const char* end = guarded;
+    while (*end != '\0' && end - guarded < length) {
+        end = CharNextA(end);
+    }
+    if (end - guarded != length) {
         return FALSE;
     }
     char head[MAX_PATH];
@@ -49,8 +55,7 @@ static BOOL IsSameOrParent(const char* candidate, const char* guarded) {
         head[i] = guarded[i];
     }
     head[length] = '\0';
-    return lstrcmpiA(head, candidate) == 0 &&
-           (guarded[length] == '\0' || guarded[length] == '\\');
+    return lstrcmpiA(head, candidate) == 0 && (*end == '\0' || *end == '\\');
 }
 
 // TRUE when `candidate` (normalised) is `guardedPath` or contains it.
@@ -97,7 +102,7 @@ static BOOL IsWellKnownFolder(const char* candidate) {
 
 BOOL IsProtectedFolder(const char* folder) {
     char candidate[MAX_PATH];
-    if (!IsAbsolutePath(folder) || !NormalisePath(folder, candidate)) {
+    if (!IsWellFormedFolder(folder) || !NormalisePath(folder, candidate)) {
         return TRUE;
     }
     return IsRootOfVolume(candidate) || IsWellKnownFolder(candidate);

@@ -4,6 +4,9 @@
 // the drive root, the Windows folder, the user's desktop. Such a folder, and
 // every folder that contains one of them, is protected:
 //  - every drive root and UNC share root, and any path that is not absolute;
+//  - any path that holds a character no path may hold (a "?" that the code
+//    page gave for a character it lacks, "*", a quote, "<", ">", "|", a
+//    control character, or a ":" anywhere but after the drive letter);
 //  - the Windows folder and the system folder;
 //  - the Program Files and Common Files folders ("ProgramFilesDir",
 //    "CommonFilesDir");

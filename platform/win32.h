@@ -388,6 +388,7 @@ LPSTR WINAPI lstrcpyA(LPSTR dest, LPCSTR src);
 LPSTR WINAPI lstrcatA(LPSTR dest, LPCSTR src);
 int WINAPI lstrlenA(LPCSTR text);
 int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b);
+BOOL WINAPI IsDBCSLeadByte(BYTE byte);
 
 // advapi32
 LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
@@ -438,6 +439,7 @@ LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wPa
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 int wsprintfA(LPSTR buffer, LPCSTR format, ...);
 LPSTR WINAPI CharNextA(LPCSTR text);
+LPSTR WINAPI CharPrevA(LPCSTR start, LPCSTR current);
 
 // gdi32
 HGDIOBJ WINAPI GetStockObject(int object);

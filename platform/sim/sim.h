@@ -7,8 +7,9 @@
 // dialogs and message boxes, and a journal of every call in order. When this
 // model and Wine disagree, Wine is right and the model is fixed.
 //
-// Paths given to the control functions below are Windows paths ("C:\WK\A.TXT"),
-// compared case-insensitively; repeated backslashes count as one.
+// Paths given to the control functions below are Windows paths ("C:\WK\A.TXT")
+// in Unicode (UTF-8), compared case-insensitively; repeated backslashes count
+// as one. The A functions take and give ANSI text of the active code page.
 #pragma once
 
 #include <functional>
@@ -41,6 +42,19 @@ void SetCommandLine(const std::string& commandLine);
 struct ProcessExit {
     UINT code;
 };
+
+// ---- Code page ---------------------------------------------------------------
+// The active ANSI code page: 1252 (the default after Reset) or 932. It rules
+// CharNextA, CharPrevA, IsDBCSLeadByte, lstrcmpiA and how the file system's
+// Unicode names reach the A functions.
+void SetCodePage(UINT codePage);
+UINT CodePage();
+// A Unicode (UTF-8) text as the A functions see it: each character the code
+// page holds as itself, else its best fit (fullwidth U+FF01..U+FF5E become
+// ASCII, U+FF3C a backslash), else "?" (two for a character beyond U+FFFF).
+std::string Ansi(const std::string& utf8);
+// ANSI text of the active code page as Unicode (UTF-8).
+std::string Unicode(const std::string& ansi);
 
 // ---- Registry ----------------------------------------------------------------
 // Key paths are relative to the root ("Software\Kestrova\Waypoint Keeper").
@@ -89,6 +103,12 @@ DWORD SwapFolderForLink(const std::string& path, const std::string& awayPath,
 // A file in use: DeleteFileA fails with ERROR_ACCESS_DENIED, MoveFileExA with
 // MOVEFILE_DELAY_UNTIL_REBOOT records it.
 void SetInUse(const std::string& path, bool inUse = true);
+// The entry's 8.3 short name, as SetFileShortNameW or a volume without 8.3
+// names ("" for none) would leave it. By default every name that is no valid
+// 8.3 name gets one when it is made ("XNOTES~1.TXT"): listings give it in
+// cAlternateFileName, and paths may use it in place of the long name.
+void SetShortName(const std::string& path, const std::string& shortName);
+std::string ShortName(const std::string& path);
 // A folder that RemoveDirectoryA refuses (ERROR_ACCESS_DENIED) even when empty.
 void SetUnremovable(const std::string& path, bool on = true);
 

@@ -260,6 +260,7 @@ void Reset() {
     detail::ResetRegistry();
     detail::ResetFiles();
     detail::ResetWindows();
+    detail::ResetCodePage();  // 1252 again
 }
 
 int OpenHandleCount() {
@@ -376,21 +377,6 @@ LPSTR WINAPI lstrcatA(LPSTR dest, LPCSTR src) {
 
 int WINAPI lstrlenA(LPCSTR text) {
     return text != nullptr ? static_cast<int>(std::strlen(text)) : 0;
-}
-
-int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) {
-    if (a == nullptr || b == nullptr) {
-        return a == b ? 0 : (a == nullptr ? -1 : 1);
-    }
-    std::string la = sim::detail::Lower(a);
-    std::string lb = sim::detail::Lower(b);
-    int order = la.compare(lb);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
-
-LPSTR WINAPI CharNextA(LPCSTR text) {
-    // Code page 1252: one byte per character.
-    return const_cast<LPSTR>(*text != '\0' ? text + 1 : text);
 }
 
 // wsprintfA writes at most 1024 characters with the zero, and returns 1024 when

@@ -8,6 +8,14 @@
 // DIRECTORY | REPARSE_POINT that, when a path goes through it, leads to its
 // target; so a listing through a link shows the target's entries.
 //
+// Names are kept in Unicode (UTF-8) and compared as Windows compares file
+// names, without regard to case. An entry whose name is no valid 8.3 name
+// also has a short name ("NOTES~1.TXT"), made from the name's plain ASCII
+// characters when it is created: a listing gives it in cAlternateFileName,
+// and a path may use it in place of the long name. The A functions convert
+// through the active code page (sim_codepage.cpp): paths given to them are
+// ANSI, names and paths they give back are ANSI, best fit and "?" included.
+//
 // An open file holds its entry, so the entry outlives its deletion for that
 // handle. A listing is a copy taken by FindFirstFileA.
 //
@@ -40,7 +48,8 @@ constexpr DWORD kWriteDataBits = 0x2 | 0x4;  // FILE_WRITE_DATA, FILE_APPEND_DAT
 constexpr DWORD kReadDataBit = 0x1;          // FILE_READ_DATA
 
 struct Node {
-    std::string name;
+    std::string name;       // Unicode (UTF-8)
+    std::string shortName;  // the 8.3 name when `name` is not one, else empty
     DWORD attributes = 0;
     std::string content;
     std::string target;  // a link's target, a full path
@@ -169,13 +178,30 @@ std::string Spell(const Parsed& parsed) {
 struct Found {
     DWORD error = 0;
     std::shared_ptr<Node> node;
-    Node* parent = nullptr;  // the folder that holds the entry, or would
-    std::string spelled;     // the path as the entries spell it
+    Node* parent = nullptr;    // the folder that holds the entry, or would
+    std::string spelled;       // the path as the entries spell it
+    std::string shortSpelled;  // the same with each short name in place of its long name
 };
+
+// Whether two names are the same file name: compared by characters, case folded.
+bool SameName(const std::string& a, const std::string& b) {
+    std::vector<uint32_t> first = CodePoints(a);
+    std::vector<uint32_t> second = CodePoints(b);
+    if (first.size() != second.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (FoldCase(first[i]) != FoldCase(second[i])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::shared_ptr<Node> ChildOf(const Node& folder, const std::string& name) {
     for (const auto& child : folder.children) {
-        if (SameText(child->name, name)) {
+        if (SameName(child->name, name) ||
+            (!child->shortName.empty() && SameText(child->shortName, name))) {
             return child;
         }
     }
@@ -206,6 +232,7 @@ Found Resolve(const Parsed& parsed, bool followLastLink, int depth) {
     }
     std::shared_ptr<Node> entry = drive->second;
     found.spelled = entry->name;
+    found.shortSpelled = entry->name;
     for (size_t i = 0; i < parsed.parts.size(); ++i) {
         bool last = i + 1 == parsed.parts.size();
         std::shared_ptr<Node> child = ChildOf(*entry, parsed.parts[i]);
@@ -215,6 +242,7 @@ Found Resolve(const Parsed& parsed, bool followLastLink, int depth) {
             return found;
         }
         found.spelled += "\\" + child->name;
+        found.shortSpelled += "\\" + (child->shortName.empty() ? child->name : child->shortName);
         if (last) {
             found.parent = entry.get();
             entry = child;
@@ -240,6 +268,7 @@ Found Resolve(const Parsed& parsed, bool followLastLink, int depth) {
     found.node = entry;
     if (parsed.parts.empty() || parsed.trailing) {
         found.spelled += "\\";
+        found.shortSpelled += "\\";
     }
     return found;
 }
@@ -264,7 +293,69 @@ void Detach(Node& node) {
     node.parent = nullptr;
 }
 
+// Characters an 8.3 name may hold besides letters and digits.
+bool IsShortNameCharacter(char c) {
+    return IsLetter(c) || (c >= '0' && c <= '9') || std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+// Whether `name` is a valid 8.3 name of plain ASCII: 1 to 8 characters, then
+// optionally a dot and 1 to 3 more.
+bool IsShortName(const std::string& name) {
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || extension.size() > 3 ||
+        (dot != std::string::npos && extension.empty())) {
+        return false;
+    }
+    for (char c : base + extension) {
+        if (!IsShortNameCharacter(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The upper-case 8.3 characters of `text`, at most `room` of them.
+std::string ShortPart(const std::string& text, size_t room) {
+    std::string out;
+    for (char c : text) {
+        if (out.size() < room && static_cast<unsigned char>(c) < 0x80 && IsShortNameCharacter(c)) {
+            out += Upper(c);
+        }
+    }
+    return out;
+}
+
+// A short name as the file system makes one: up to six characters of the
+// name, "~" and a number that no sibling has yet, the first three characters
+// of the extension. A name with no ASCII character left takes a hash.
+std::string MakeShortName(const Node& folder, const std::string& name) {
+    size_t dot = name.find_last_of('.');
+    std::string base = ShortPart(name.substr(0, dot == 0 ? std::string::npos : dot), 6);
+    std::string extension =
+        dot == std::string::npos || dot == 0 ? "" : ShortPart(name.substr(dot + 1), 3);
+    if (base.empty()) {
+        unsigned hash = 0;
+        for (char c : name) {
+            hash = hash * 31 + static_cast<unsigned char>(c);
+        }
+        const char* digits = "0123456789ABCDEF";
+        for (int i = 0; i < 4; ++i) {
+            base += digits[(hash >> (4 * i)) & 0xF];
+        }
+    }
+    for (int number = 1;; ++number) {
+        std::string candidate =
+            base + "~" + Dec(number) + (extension.empty() ? "" : "." + extension);
+        if (ChildOf(folder, candidate) == nullptr) {
+            return candidate;
+        }
+    }
+}
+
 void Attach(Node& folder, const std::shared_ptr<Node>& node) {
+    node->shortName = IsShortName(node->name) ? "" : MakeShortName(folder, node->name);
     node->parent = &folder;
     folder.children.push_back(node);
 }
@@ -368,13 +459,18 @@ bool MaskMatches(const std::string& mask, const std::string& name) {
     return mask == "*" || mask == "*.*" || Matches(mask.c_str(), name.c_str());
 }
 
-WIN32_FIND_DATAA Entry(const std::string& name, DWORD attributes, size_t size) {
+// A listed entry: its name as the code page gives it, and its short name.
+WIN32_FIND_DATAA Entry(const std::string& name, const std::string& shortName, DWORD attributes,
+                       size_t size) {
     WIN32_FIND_DATAA data;
     std::memset(&data, 0, sizeof(data));
     data.dwFileAttributes = attributes;
     data.nFileSizeLow = static_cast<DWORD>(size);
-    size_t length = std::min(name.size(), static_cast<size_t>(MAX_PATH - 1));
-    std::memcpy(data.cFileName, name.data(), length);
+    std::string ansi = Ansi(name);
+    size_t length = std::min(ansi.size(), static_cast<size_t>(MAX_PATH - 1));
+    std::memcpy(data.cFileName, ansi.data(), length);
+    std::memcpy(data.cAlternateFileName, shortName.data(),
+                std::min(shortName.size(), sizeof(data.cAlternateFileName) - 1));
     return data;
 }
 
@@ -431,14 +527,14 @@ DWORD MakeListing(const std::string& pattern, Listing* listing) {
     if (!folderPath.parts.empty()) {
         for (const char* dots : {".", ".."}) {
             if (MaskMatches(mask, dots)) {
-                listing->entries.push_back(Entry(dots, FILE_ATTRIBUTE_DIRECTORY, 0));
+                listing->entries.push_back(Entry(dots, "", FILE_ATTRIBUTE_DIRECTORY, 0));
             }
         }
     }
     for (const auto& child : found.node->children) {
         if (MaskMatches(mask, child->name)) {
             listing->entries.push_back(
-                Entry(child->name, child->attributes, child->content.size()));
+                Entry(child->name, child->shortName, child->attributes, child->content.size()));
         }
     }
     return listing->entries.empty() ? ERROR_FILE_NOT_FOUND : 0;
@@ -582,7 +678,7 @@ DWORD Rename(const Found& source, const std::string& newPath, DWORD flags) {
     return 0;
 }
 
-DWORD ScheduleDelete(LPCSTR existing, LPCSTR replacement) {
+DWORD ScheduleDelete(const std::string& existing, LPCSTR replacement) {
     if (replacement != nullptr) {
         return ERROR_INVALID_PARAMETER;  // renames at restart are not modelled
     }
@@ -602,12 +698,12 @@ DWORD MoveError(LPCSTR existing, LPCSTR replacement, DWORD flags) {
         return GetLastError();
     }
     if ((flags & MOVEFILE_DELAY_UNTIL_REBOOT) != 0) {
-        return ScheduleDelete(existing, replacement);
+        return ScheduleDelete(Unicode(existing), replacement);
     }
     if (replacement == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
-    return Rename(Look(existing), replacement, flags);
+    return Rename(Look(Unicode(existing)), Unicode(replacement), flags);
 }
 
 // ---- Open files --------------------------------------------------------------------
@@ -845,6 +941,14 @@ void SetInUse(const std::string& path, bool inUse) {
     ControlEntry(path)->inUse = inUse;
 }
 
+void SetShortName(const std::string& path, const std::string& shortName) {
+    ControlEntry(path)->shortName = shortName;
+}
+
+std::string ShortName(const std::string& path) {
+    return ControlEntry(path)->shortName;
+}
+
 void SetUnremovable(const std::string& path, bool on) {
     ControlEntry(path)->unremovable = on;
 }
@@ -916,7 +1020,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
     HANDLE result = INVALID_HANDLE_VALUE;
     Listing listing;
     if (PathUsable(pattern)) {
-        DWORD error = MakeListing(pattern, &listing);
+        DWORD error = MakeListing(sim::Unicode(pattern), &listing);
         if (error != 0) {
             SetLastError(error);
         } else {
@@ -965,7 +1069,7 @@ BOOL WINAPI DeleteFileA(LPCSTR path) {
     std::string call = Call("DeleteFileA", {Text(path)});
     BOOL ok = FALSE;
     if (PathUsable(path)) {
-        Found found = Look(path);
+        Found found = Look(sim::Unicode(path));
         DWORD error = DeleteFileError(found);
         if (error == 0) {
             Detach(*found.node);
@@ -982,7 +1086,7 @@ BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
     std::string call = Call("SetFileAttributesA", {Text(path), Hex(attributes)});
     BOOL ok = FALSE;
     if (PathUsable(path)) {
-        Found found = Look(path);
+        Found found = Look(sim::Unicode(path));
         if (found.error != 0) {
             Fail(found.error);
         } else {
@@ -1001,7 +1105,7 @@ DWORD WINAPI GetFileAttributesA(LPCSTR path) {
     std::string call = Call("GetFileAttributesA", {Text(path)});
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
     if (PathUsable(path)) {
-        Found found = Look(path);
+        Found found = Look(sim::Unicode(path));
         if (found.error != 0) {
             SetLastError(found.error);
         } else {
@@ -1018,7 +1122,7 @@ BOOL WINAPI GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVO
     if (level != GetFileExInfoStandard || info == nullptr) {
         Fail(ERROR_INVALID_PARAMETER);
     } else if (PathUsable(path)) {
-        Found found = Look(path);
+        Found found = Look(sim::Unicode(path));
         if (found.error != 0) {
             Fail(found.error);
         } else {
@@ -1047,7 +1151,7 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
     std::string call = Call("RemoveDirectoryA", {Text(path)});
     BOOL ok = FALSE;
     if (PathUsable(path)) {
-        Found found = Look(path);
+        Found found = Look(sim::Unicode(path));
         DWORD error = RemoveDirectoryError(found);
         if (error == 0 && found.node->IsLink()) {
             // As Wine does with a Unix link to a folder: the empty *target*
@@ -1075,7 +1179,8 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATT
     if (PathUsable(path)) {
         std::shared_ptr<Node> node;
         bool existed = false;
-        DWORD error = OpenOrMake(Parse(path), access, disposition, flags, &node, &existed);
+        DWORD error =
+            OpenOrMake(Parse(sim::Unicode(path)), access, disposition, flags, &node, &existed);
         if (error != 0) {
             SetLastError(error);
         } else {
@@ -1246,10 +1351,13 @@ DWORD WINAPI GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* file
     } else if (*path == '\0') {
         SetLastError(kErrorInvalidName);
     } else {
-        std::string full = FullText(path);
+        std::string full = sim::Ansi(FullText(sim::Unicode(path)));
         result = Copy(full, buffer, size);
         if (result < size && filePart != nullptr) {
-            size_t cut = full.find_last_of('\\');
+            size_t cut = std::string::npos;  // the last separator, by characters
+            for (size_t i = 0; i < full.size(); i += CharacterLength(full.c_str() + i)) {
+                cut = full[i] == '\\' ? i : cut;
+            }
             *filePart = cut + 1 < full.size() ? buffer + cut + 1 : nullptr;
         }
     }
@@ -1257,17 +1365,17 @@ DWORD WINAPI GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* file
     return result;
 }
 
-static DWORD SpelledPath(const char* name, LPCSTR path, LPSTR buffer, DWORD size) {
+static DWORD SpelledPath(const char* name, LPCSTR path, LPSTR buffer, DWORD size, bool shortNames) {
     std::string call = Call(name, {Text(path), Dec(size)});
     DWORD result = 0;
     if (path == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
     } else if (PathUsable(path)) {
-        Found found = Look(path);
+        Found found = Look(sim::Unicode(path));
         if (found.error != 0) {
             SetLastError(ERROR_FILE_NOT_FOUND);
         } else {
-            result = Copy(found.spelled, buffer, size);
+            result = Copy(sim::Ansi(shortNames ? found.shortSpelled : found.spelled), buffer, size);
         }
     }
     Log(call, Dec(result));
@@ -1275,11 +1383,10 @@ static DWORD SpelledPath(const char* name, LPCSTR path, LPSTR buffer, DWORD size
 }
 
 DWORD WINAPI GetLongPathNameA(LPCSTR path, LPSTR buffer, DWORD size) {
-    return SpelledPath("GetLongPathNameA", path, buffer, size);
+    return SpelledPath("GetLongPathNameA", path, buffer, size, false);
 }
 
-// The model keeps no 8.3 names (as on a volume where they are off), so the
-// short name is the name as spelled.
+// Each component that has a short name is given by it; an 8.3 name is its own.
 DWORD WINAPI GetShortPathNameA(LPCSTR path, LPSTR buffer, DWORD size) {
-    return SpelledPath("GetShortPathNameA", path, buffer, size);
+    return SpelledPath("GetShortPathNameA", path, buffer, size, true);
 }

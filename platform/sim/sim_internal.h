@@ -81,6 +81,14 @@ void ResetRegistry();
 void ResetFiles();
 void ResetSystem();
 void ResetWindows();
+void ResetCodePage();
+
+// ---- Code page --------------------------------------------------------------
+
+bool IsLeadByte(unsigned char byte);       // a lead byte in the active code page
+size_t CharacterLength(const char* text);  // bytes of the character at `text`, 0 at the end
+std::vector<uint32_t> CodePoints(const std::string& utf8);
+uint32_t FoldCase(uint32_t code);  // the small letter of a capital, as file names compare
 
 // ---- Links between the parts ------------------------------------------------
 

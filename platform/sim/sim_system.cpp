@@ -265,8 +265,10 @@ BOOL CreateProcessFor(LPCSTR application, LPSTR commandLine, LPSTARTUPINFOA star
         return Fail(ERROR_INVALID_PARAMETER);
     }
     std::string line = commandLine != nullptr ? commandLine : application;
-    std::string name = application != nullptr ? std::string(application)
-                                              : WithExtension(FirstToken(commandLine), ".exe");
+    // The program's name is looked for in Unicode; the command line is kept as given.
+    std::string name = application != nullptr
+                           ? sim::Unicode(application)
+                           : WithExtension(sim::Unicode(FirstToken(commandLine)), ".exe");
     std::string path = application != nullptr ? FullPath(name) : Locate(name);
     const ProgramFile* file = path.empty() || !IsFile(path) ? nullptr : ProgramAt(path);
     if (file == nullptr) {
@@ -398,7 +400,7 @@ HMODULE LoadLibraryFor(LPCSTR name, HANDLE reserved, DWORD flags) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::string path = Locate(WithExtension(name, ".dll"));
+    std::string path = Locate(WithExtension(sim::Unicode(name), ".dll"));
     const Library* library = path.empty() ? nullptr : LibraryAt(path);
     if (library == nullptr) {
         SetLastError(kErrorModNotFound);
@@ -622,13 +624,13 @@ DWORD WINAPI GetVersion(void) {
 }
 
 UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size) {
-    UINT length = CopyOut(State().windowsFolder, buffer, size);
+    UINT length = CopyOut(sim::Ansi(State().windowsFolder), buffer, size);
     Log(Call("GetWindowsDirectoryA", {Dec(size)}), Dec(length));
     return length;
 }
 
 UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
-    UINT length = CopyOut(State().systemFolder, buffer, size);
+    UINT length = CopyOut(sim::Ansi(State().systemFolder), buffer, size);
     Log(Call("GetSystemDirectoryA", {Dec(size)}), Dec(length));
     return length;
 }
@@ -806,7 +808,7 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     std::string call = Call("GetModuleFileNameA", {Handle(module), Dec(size)});
     bool known = false;
-    std::string path = PathOf(module, &known);
+    std::string path = sim::Ansi(PathOf(module, &known));
     DWORD length = 0;
     if (!known) {
         SetLastError(kErrorModNotFound);

@@ -14,6 +14,13 @@
 //  - the prune chain: a removed prefix, each removed folder examinable and not
 //    protected, and a reason to stop where the walk stopped;
 //  - everything else on the machine: unchanged, line for line.
+// The machine's names are Unicode and the operations see them through the
+// code page: an entry whose listed name holds a character no name may hold
+// ("\" from a fullwidth reverse solidus, "?" for a character the code page
+// lacks) is reached through its short name when that is a valid name, and
+// otherwise stays. Every path in the journal is resolved the way the file
+// system resolves it (code page, short names, "." and "..") before it is
+// compared, so a listed name that leads out of its folder is caught.
 // The journal must name nothing outside these sets, and every path it names
 // must fit in MAX_PATH.
 #include <algorithm>
@@ -47,6 +54,7 @@ struct Entry {
     bool folder = false;
     bool link = false;
     std::string target;  // a link's target
+    std::string shortName;
 };
 
 std::string ParentKey(const std::string& key) {
@@ -92,6 +100,7 @@ struct Snapshot {
         Snapshot snapshot;
         for (const std::string& line : sim::Tree()) {
             Entry entry = ParseLine(line);
+            entry.shortName = sim::ShortName(entry.path);
             std::string key = Key(entry.path);
             snapshot.children[ParentKey(key)].push_back(key);
             snapshot.entries[key] = entry;
@@ -112,7 +121,130 @@ struct Snapshot {
         auto found = children.find(key);
         return found != children.end() ? found->second : kNone;
     }
+    // The key of the entry a Unicode path names, as the file system resolves
+    // it: "." and ".." taken away, a component matching a long name or a
+    // short name; a path to nothing keeps its own spelling.
+    std::string KeyOfUnicode(const std::string& path) const {
+        std::vector<std::string> parts;
+        for (const std::string& part : Split(Key(path))) {
+            if (part == "..") {
+                if (parts.size() > 1) {
+                    parts.pop_back();
+                }
+            } else if (part != ".") {
+                parts.push_back(part);
+            }
+        }
+        std::string key;
+        for (const std::string& part : parts) {
+            std::string next = key.empty() ? part : key + "\\" + part;
+            if (!key.empty() && entries.count(next) == 0) {
+                for (const std::string& child : ChildrenOf(key)) {
+                    if (Key(entries.at(child).shortName) == part) {
+                        next = child;
+                    }
+                }
+            }
+            key = next;
+        }
+        return key;
+    }
+    // The same for a path in ANSI text of the active code page.
+    std::string KeyOf(const std::string& ansiPath) const {
+        return KeyOfUnicode(sim::Unicode(ansiPath));
+    }
+
+   private:
+    static std::vector<std::string> Split(const std::string& key) {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        while (start <= key.size()) {
+            size_t cut = key.find('\\', start);
+            if (cut == std::string::npos) {
+                cut = key.size();
+            }
+            parts.push_back(key.substr(start, cut - start));
+            start = cut + 1;
+        }
+        return parts;
+    }
 };
+
+// The code points of ANSI text in the active code page.
+std::vector<uint32_t> CodePointsOf(const std::string& ansi) {
+    std::string utf8 = sim::Unicode(ansi);
+    std::vector<uint32_t> codes;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char first = static_cast<unsigned char>(utf8[i]);
+        int extra = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
+        uint32_t code = extra == 0 ? first : first & (0x3F >> extra);
+        for (int j = 1; j <= extra && i + j < utf8.size(); ++j) {
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + j]) & 0x3F);
+        }
+        codes.push_back(code);
+        i += 1 + extra;
+    }
+    return codes;
+}
+
+bool IsForbidden(uint32_t code, const std::string& forbidden) {
+    return code < 0x20 ||
+           (code < 0x80 && forbidden.find(static_cast<char>(code)) != std::string::npos);
+}
+
+// A listed name that can stand for its entry: no character no name may hold.
+bool IsOwnName(const std::string& name) {
+    std::vector<uint32_t> codes = CodePointsOf(name);
+    for (uint32_t code : codes) {
+        if (IsForbidden(code, "\\/:*?\"<>|")) {
+            return false;
+        }
+    }
+    return !codes.empty();
+}
+
+// A folder text that names a folder: no character no path may hold.
+bool IsWellFormed(const std::string& folder) {
+    std::vector<uint32_t> codes = CodePointsOf(folder);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (IsForbidden(codes[i], "?*\"<>|") || (codes[i] == ':' && i != 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The name under which EmptyFolder handles a listed entry, as ANSI text, or ""
+// when it passes the entry over.
+std::string NameToHandle(const Entry& child, std::map<std::string, int>* features) {
+    std::string listed = sim::Ansi(child.name);
+    if (listed[0] == '.') {
+        return "";
+    }
+    if (IsOwnName(listed)) {
+        return listed;
+    }
+    const std::string& alternative = child.shortName;
+    if (alternative.empty() || alternative[0] == '.' || !IsOwnName(alternative)) {
+        if (features != nullptr) {
+            ++(*features)["no name of its own: passed over"];
+        }
+        return "";
+    }
+    if (features != nullptr) {
+        ++(*features)["handled through its short name"];
+    }
+    return alternative;
+}
+
+// Characters of ANSI text in the active code page.
+size_t CharacterCountOf(const std::string& ansi) {
+    size_t count = 0;
+    for (const char* c = ansi.c_str(); *c != '\0'; c = CharNextA(c)) {
+        ++count;
+    }
+    return count;
+}
 
 // ---- What the operation may do ---------------------------------------------
 
@@ -139,7 +271,8 @@ struct Expectation {
 };
 
 bool IsGuarded(const Scenario& s, const std::string& folder) {
-    if (!IsAbsolute(folder) || Key(folder).find('\\') == std::string::npos) {
+    if (!IsAbsolute(folder) || !IsWellFormed(folder) ||
+        Key(folder).find('\\') == std::string::npos) {
         return true;
     }
     for (const std::string& guarded : s.guarded) {
@@ -156,7 +289,7 @@ std::string WithSeparator(const std::string& folder) {
     if (folder.size() > kLongestPath) {
         return "";
     }
-    std::string work = folder.size() == 3 ? folder : folder + "\\";
+    std::string work = CharacterCountOf(folder) == 3 ? folder : folder + "\\";
     return work.size() <= kLongestPath ? work : "";
 }
 
@@ -167,18 +300,22 @@ std::string WithSeparator(const std::string& folder) {
 void ExpectEmpty(const Snapshot& before, const std::string& composed, bool recurse,
                  Expectation* e) {
     std::string work = WithSeparator(composed);
-    const Entry* folder = before.Find(Key(composed));
+    const Entry* folder = before.Find(before.KeyOf(composed));
     if (work.empty() || work.size() + 3 > kLongestPath || folder == nullptr || !folder->folder ||
         folder->link) {
         return;
     }
-    for (const std::string& key : before.ChildrenOf(Key(composed))) {
+    for (const std::string& key : before.ChildrenOf(before.KeyOf(composed))) {
         const Entry& child = before.entries.at(key);
-        std::string full = work + child.name;
-        if (child.name[0] == '.') {
+        if (sim::Ansi(child.name)[0] == '.') {
             e->Count("dot-named entry passed over");
             continue;
         }
+        std::string name = NameToHandle(child, e->features);
+        if (name.empty()) {
+            continue;
+        }
+        std::string full = work + name;
         if (full.size() > kLongestPath) {
             e->Count("entry too long, passed over");
             continue;
@@ -197,25 +334,47 @@ void ExpectEmpty(const Snapshot& before, const std::string& composed, bool recur
     }
 }
 
-std::vector<ChainLink> ExpectChain(const Scenario& s, const std::string& given) {
+// The offset of the last character of ANSI text, and of its last backslash
+// (npos when none), walking by characters in the active code page.
+size_t LastCharacterOf(const std::string& ansi) {
+    size_t last = std::string::npos;
+    for (const char* c = ansi.c_str(); *c != '\0'; c = CharNextA(c)) {
+        last = static_cast<size_t>(c - ansi.c_str());
+    }
+    return last;
+}
+
+size_t LastSeparatorOf(const std::string& ansi) {
+    size_t last = std::string::npos;
+    for (const char* c = ansi.c_str(); *c != '\0'; c = CharNextA(c)) {
+        if (*c == '\\') {
+            last = static_cast<size_t>(c - ansi.c_str());
+        }
+    }
+    return last;
+}
+
+std::vector<ChainLink> ExpectChain(const Scenario& s, const Snapshot& before,
+                                   const std::string& given) {
     std::vector<ChainLink> chain;
     if (given.empty() || given.size() > kLongestPath) {
         return chain;
     }
     std::string work = given;
-    if (work.back() != '\\') {
+    if (work[LastCharacterOf(work)] != '\\') {
         work += "\\";
     }
     if (work.size() > kLongestPath) {
         return chain;
     }
     size_t separator = work.size() - 1;
-    while (work.size() > 3) {
+    while (CharacterCountOf(work) > 3) {
         std::string text = work.substr(0, separator);
         bool examinable = separator + 1 + 4 <= MAX_PATH;
-        chain.push_back({Key(text), text, examinable, IsGuarded(s, work.substr(0, separator + 1))});
+        chain.push_back(
+            {before.KeyOf(text), text, examinable, IsGuarded(s, work.substr(0, separator + 1))});
         work = text;
-        separator = work.find_last_of('\\');
+        separator = LastSeparatorOf(work);
         if (separator == std::string::npos) {
             break;
         }
@@ -234,17 +393,17 @@ void ExpectData(const Snapshot& before, const std::string& folder, Expectation* 
         if (path.size() > kLongestPath) {
             continue;
         }
-        const Entry* entry = before.Find(Key(path));
+        const Entry* entry = before.Find(before.KeyOf(path));
         if (entry != nullptr && entry->link) {
             e->Count("link met");
             continue;
         }
-        e->folders.insert(Key(path));
+        e->folders.insert(before.KeyOf(path));
         ExpectEmpty(before, path, true, e);
     }
     std::string log = work + "WKLOG.TXT";
     if (log.size() <= kLongestPath) {
-        e->plain.insert(Key(log));
+        e->plain.insert(before.KeyOf(log));
     }
 }
 
@@ -261,7 +420,7 @@ std::string ShellEntry(bool has, const std::string& folder, const std::string& t
 void ExpectShortcuts(const Scenario& s, const Snapshot& before, Expectation* e) {
     std::string shortcut = ShellEntry(s.hasDesktop, s.desktop, "Waypoint Keeper.LNK");
     if (!shortcut.empty()) {
-        e->plain.insert(Key(shortcut));
+        e->plain.insert(before.KeyOf(shortcut));
         e->scopes.push_back(s.desktop);
     }
     std::string group = ShellEntry(s.hasPrograms, s.programs, "Waypoint Keeper");
@@ -269,14 +428,14 @@ void ExpectShortcuts(const Scenario& s, const Snapshot& before, Expectation* e) 
         return;
     }
     e->scopes.push_back(s.programs);
-    const Entry* entry = before.Find(Key(group));
+    const Entry* entry = before.Find(before.KeyOf(group));
     if (entry != nullptr && entry->link) {
         e->Count("link met");
     } else if (entry != nullptr && entry->folder) {
         ExpectEmpty(before, group, false, e);
-        e->folders.insert(Key(group));
+        e->folders.insert(before.KeyOf(group));
     } else if (group.size() + 4 <= kLongestPath) {
-        e->plain.insert(Key(group + ".lnk"));
+        e->plain.insert(before.KeyOf(group + ".lnk"));
     }
 }
 
@@ -286,14 +445,14 @@ void ExpectUninstall(const Scenario& s, const Snapshot& before, Expectation* e) 
     bool installGuarded = IsGuarded(s, s.installFolder);
     if (s.removeData && !dataGuarded) {
         ExpectData(before, s.dataFolder, e);
-        e->folders.insert(Key(s.dataFolder));
+        e->folders.insert(before.KeyOf(s.dataFolder));
     }
     if (!installGuarded) {
         ExpectEmpty(before, s.installFolder, false, e);
         e->scopes.push_back(s.installFolder);
     }
     if (s.removeData && !installGuarded) {
-        e->chain = ExpectChain(s, s.installFolder);
+        e->chain = ExpectChain(s, before, s.installFolder);
     }
     for (const std::string* folder : {&s.installFolder, &s.dataFolder}) {
         if (IsGuarded(s, *folder)) {
@@ -314,7 +473,7 @@ Expectation Expect(const Scenario& s, const Snapshot& before,
             e.scopes.push_back(s.folder);
             break;
         case Operation::Prune:
-            e.chain = ExpectChain(s, s.folder);
+            e.chain = ExpectChain(s, before, s.folder);
             break;
         case Operation::RemoveData:
             ExpectData(before, s.folder, &e);
@@ -405,8 +564,10 @@ class Checker {
     }
 
     bool InScope(const std::string& path) const {
+        std::string key = before_.KeyOf(path);
         for (const std::string& scope : e_.scopes) {
-            if (IsSameOrInside(path, scope) && Key(path) != Key(scope)) {
+            std::string scopeKey = before_.KeyOf(scope);
+            if (IsSameOrInside(key, scopeKey) && key != scopeKey) {
                 return true;
             }
         }
@@ -435,7 +596,7 @@ class Checker {
                 CheckMutation(ParseCall(line, 2));
             } else if (name == "CreateFileA") {
                 Mutation m = ParseCall(line, 6);
-                bool wininit = s_.moveFileExUnsupported && Key(m.path) == wininit_;
+                bool wininit = s_.moveFileExUnsupported && before_.KeyOf(m.path) == wininit_;
                 if (!wininit && !IsFolderPin(m)) {
                     Violation("opened a file: " + m.path);
                 }
@@ -453,7 +614,7 @@ class Checker {
     }
 
     void CheckMutation(const Mutation& m) {
-        std::string key = Key(m.path);
+        std::string key = before_.KeyOf(m.path);
         if (m.path.size() > kLongestPath) {
             Violation(m.call + " on a path of " + std::to_string(m.path.size()) +
                       " characters, which cannot have fit: " + m.path);
@@ -642,11 +803,28 @@ class Checker {
 
     // ---- Deletion at the next start-up -----------------------------------------------
 
+    // The length of the entry's short path, as WININIT.INI takes it: each
+    // component's short name where it has one. It can be longer than the long
+    // path ("WK Data" is "WKDATA~1").
+    size_t ShortPathLength(const std::string& key) const {
+        size_t length = 0;
+        for (std::string prefix = key; !prefix.empty(); prefix = ParentKey(prefix)) {
+            const Entry* entry = before_.Find(prefix);
+            if (entry == nullptr) {
+                return length + prefix.size();
+            }
+            length += (entry->shortName.empty() ? sim::Ansi(entry->name) : entry->shortName).size();
+            length += ParentKey(prefix).empty() ? 0 : 1;
+        }
+        return length;
+    }
+
     std::set<std::string> ExpectedRestartDeletes() const {
         std::set<std::string> expected;
         for (const std::string& key : e_.files) {
             const Entry* was = before_.Find(key);
-            if (was != nullptr && s_.inUse.count(key) > 0) {
+            bool shortPathFits = !s_.moveFileExUnsupported || ShortPathLength(key) < MAX_PATH;
+            if (was != nullptr && s_.inUse.count(key) > 0 && shortPathFits) {
                 expected.insert(key);
             }
         }
@@ -679,7 +857,9 @@ class Checker {
         std::set<std::string> expected = ExpectedRestartDeletes();
         std::set<std::string> got;
         for (const std::string& path : handed) {
-            if (!got.insert(Key(path)).second) {
+            std::string key = s_.moveFileExUnsupported ? before_.KeyOf(path)  // ANSI
+                                                       : before_.KeyOfUnicode(path);
+            if (!got.insert(key).second) {
                 Violation("handed to delete-at-restart twice: " + path);
             }
         }

@@ -80,10 +80,12 @@ const char* OperationName(Operation operation);
 
 struct Scenario {
     Operation operation = Operation::EmptyFlat;
+    // Folder texts are ANSI text of the code page, as the registry holds them.
     std::string folder;         // the argument of EmptyFolder, PruneEmptyFolders, RemoveDataFolders
     std::string installFolder;  // UninstallProduct
     std::string dataFolder;
     bool removeData = false;
+    unsigned codePage = 1252;  // the active ANSI code page
     bool windows9x = false;
     bool moveFileExUnsupported = false;  // deletions at restart go to WININIT.INI
     std::string windowsFolder;

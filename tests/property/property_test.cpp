@@ -82,13 +82,17 @@ std::vector<const char*> RequiredFeatures(Operation operation) {
                     "file in use handed over",
                     "dot-named entry passed over",
                     "entry too long, passed over",
-                    "entry of 258-259 characters handled"};
+                    "entry of 258-259 characters handled",
+                    "handled through its short name",
+                    "no name of its own: passed over"};
         case Operation::EmptyRecursive:
             return {"file deleted",
                     "file in use handed over",
                     "dot-named entry passed over",
                     "entry too long, passed over",
                     "entry of 258-259 characters handled",
+                    "handled through its short name",
+                    "no name of its own: passed over",
                     "link met",
                     "folder removed",
                     "folder stays"};
@@ -98,6 +102,8 @@ std::vector<const char*> RequiredFeatures(Operation operation) {
                     "dot-named entry passed over",
                     "entry too long, passed over",
                     "entry of 258-259 characters handled",
+                    "handled through its short name",
+                    "no name of its own: passed over",
                     "link met",
                     "folder removed",
                     "folder stays",

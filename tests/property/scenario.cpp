@@ -9,7 +9,10 @@
 // the 260-character limit. Inside it go random trees: names with dots, blanks
 // and punctuation, read-only, hidden and system files, files in use, links,
 // folders RemoveDirectoryA refuses, and entries whose full paths land just
-// below, at and just beyond what fits.
+// below, at and just beyond what fits. The machine runs under code page 1252
+// or 932, and names come from both: double-byte names whose last byte is
+// 0x5C, best-fit traps that list as other paths under 1252, names that a code
+// page cannot hold and lists with "?", some of them without a short name.
 #include "app/app_state.h"
 #include "files/paths.h"
 #include "platform/sim/sim.h"
@@ -95,6 +98,9 @@ class Planter {
         ResetAppState();
         AppState.Instance = sim::ExecutableModule();
         s_.operation = op_;
+        s_.codePage = pick_.Chance(40) ? 932 : 1252;
+        sim::SetCodePage(s_.codePage);
+        Tell("code page: " + std::to_string(s_.codePage));
         s_.windows9x = pick_.Chance(35);
         Tell(std::string("family: ") + (s_.windows9x ? "9x" : "NT"));
         if (s_.windows9x) {
@@ -174,8 +180,42 @@ class Planter {
         return text;
     }
 
+    // A name from either code page, or one that lists as another path.
+    std::string CodePageName() {
+        static const char* const kNames[] = {
+            u8"x\uFF3C\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3CNotes.txt",  // x\..\..\Notes.txt in 1252
+            u8"y\uFF3C\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3CShared",
+            u8"\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E",  // ..\.. in 1252
+            u8"a\uFF0FB.TXT",                    // a/B.TXT in 1252
+            u8"\uFF3CKEEP.TXT",                  // \KEEP.TXT in 1252
+            u8"\u6587.WKC",                      // 文: "?" in 1252
+            u8"\U0001F600.WKC",                  // "??" in both
+            u8"\u6587\u4EF6",                    // 文件
+            u8"\u30BD\u30D5\u30C8\u8868",        // ソフト表: its last byte is 0x5C in 932
+            u8"\u8868",                          // 表
+            u8"A\u30BD",                         // Aソ
+            u8"\u30E0.DAT",                      // ム: a trail byte 0x7C in 932
+            u8"K\u00E4se \u00F6l",               // "?" in 932
+            u8"Stra\u00DFe.txt",
+            u8"caf\u00E9",
+        };
+        return kNames[pick_.Below(sizeof(kNames) / sizeof(kNames[0]))];
+    }
+
+    // Now and then an entry with a name that is no 8.3 name gets no short name,
+    // as on a volume where they are off.
+    void MaybeWithoutShortName(const std::string& path) {
+        if (!sim::ShortName(path).empty() && pick_.Chance(20)) {
+            sim::SetShortName(path, "");
+            Tell("no short name: " + path);
+        }
+    }
+
     // A name for an entry; `dots` allows names that begin with ".".
     std::string Name(bool dots) {
+        if (pick_.Chance(18)) {
+            return CodePageName();
+        }
         static const char* const kPlain[] = {
             "A.TXT",      "B.DLL", "README",     "Sub",       "Day1",      "CP1.DAT",
             "WKHOOK.DLL", "x",     "Data Files", "a b.c d",   " lead.txt", "MiXeD.Case",
@@ -214,6 +254,7 @@ class Planter {
         attributes |= pick_.Chance(15) ? FILE_ATTRIBUTE_HIDDEN : 0;
         attributes |= pick_.Chance(10) ? FILE_ATTRIBUTE_SYSTEM : 0;
         sim::MakeFile(path, Letters(pick_.Below(24), true), attributes);
+        MaybeWithoutShortName(path);
         if (mayBeInUse && pick_.Chance(15)) {
             sim::SetInUse(path);
             s_.inUse.insert(Key(path));
@@ -222,6 +263,9 @@ class Planter {
 
     void Folder(const std::string& path) {
         sim::MakeFolder(path);
+        if (!IsRootText(path)) {
+            MaybeWithoutShortName(path);
+        }
         if (!IsRootText(path) && pick_.Chance(6)) {
             sim::SetUnremovable(path);
             s_.unremovable.insert(Key(path));
@@ -283,7 +327,7 @@ class Planter {
             } else {
                 Folder(path);
                 if (depth < 3) {
-                    Populate(path, work + name.size(), depth + 1);
+                    Populate(path, work + sim::Ansi(name).size(), depth + 1);
                 }
             }
         }
@@ -414,11 +458,12 @@ class Planter {
     // The text the operation is given: now and then with a final backslash or
     // in other letter case.
     std::string Argument(const std::string& folder) {
-        std::string text = folder;
+        std::string text = sim::Ansi(folder);
+        bool ascii = text == folder;
         if (!IsRootText(text) && pick_.Chance(15)) {
             text += "\\";
         }
-        if (pick_.Chance(15)) {
+        if (ascii && pick_.Chance(15)) {
             text = Key(text) + (text.back() == '\\' && !IsRootText(text) ? "\\" : "");
             if (IsRootText(folder)) {
                 text = Key(folder) + "\\";

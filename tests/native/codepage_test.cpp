@@ -1,0 +1,496 @@
+// Names in every code page: the path helpers and every removal under code
+// pages 1252 and 932, through the simulated machine's code pages.
+//
+// In 932 the second byte of a double-byte character may be 0x5C, a backslash's
+// value (表 is 0x95 0x5C, ソ 0x83 0x5C), or 0x7C, a bar's (ム is 0x83 0x7C).
+// The same bytes under 1252 are two characters, the second one a real
+// backslash or bar. And an ANSI listing gives a name through best fit: under
+// 1252 a fullwidth reverse solidus (U+FF3C) arrives as "\", a fullwidth full
+// stop (U+FF0E) as ".", and a character the code page lacks as "?".
+#include <string>
+#include <vector>
+
+#include "actions/uninstall.h"
+#include "app/winmain.h"
+#include "files/folders.h"
+#include "files/paths.h"
+#include "files/protected.h"
+#include "files/shortcuts.h"
+#include "tests/native/test_support.h"
+
+namespace {
+
+// Texts of the tables, as bytes: what the registry or a listing gives.
+const std::string kHyou = "\x95\x5C";  // 表 in 932; "•\" in 1252
+const std::string kSo = "\x83\x5C";    // ソ in 932; "ƒ\" in 1252
+const std::string kMu = "\x83\x7C";    // ム in 932; "ƒ|" in 1252
+
+class CodePageTest : public MachineTest, public ::testing::WithParamInterface<UINT> {
+   protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        sim::SetCodePage(GetParam());
+    }
+    bool Japanese() const {
+        return GetParam() == 932;
+    }
+};
+
+std::string CodePageName(const ::testing::TestParamInfo<UINT>& info) {
+    return "cp" + std::to_string(info.param);
+}
+
+// ---- The simulated machine's code pages ------------------------------------------
+
+using SimulatedCodePage = CodePageTest;
+
+TEST_P(SimulatedCodePage, StepsByCharactersAndFoldsOnlyWholeCharacters) {
+    const std::string text = "A" + kHyou + "B";
+    const char* start = text.c_str();
+    size_t width = Japanese() ? 2 : 1;
+    EXPECT_EQ(start + 1, CharNextA(start));
+    EXPECT_EQ(start + 1 + width, CharNextA(start + 1));
+    EXPECT_EQ(start + 1, CharPrevA(start, start + 1 + width));
+    // Before "B": the backslash of "•\" in 1252, the whole 表 in 932.
+    EXPECT_EQ(Japanese() ? start + 1 : start + 2, CharPrevA(start, start + 3));
+    EXPECT_EQ(Japanese(), IsDBCSLeadByte(0x95) != FALSE);
+    EXPECT_FALSE(IsDBCSLeadByte('A'));
+    // ア (0x83 0x41) and ャ (0x83 0x61) differ; byte-wise folding would take
+    // the trail byte 0x41 for an "A".
+    EXPECT_EQ(!Japanese(), lstrcmpiA("\x83\x41", "\x83\x61") == 0);
+    EXPECT_EQ(0, lstrcmpiA("C:\\WK", "c:\\wk"));
+}
+
+TEST_P(SimulatedCodePage, ListsUnicodeNamesThroughTheCodePageWithShortNames) {
+    sim::MakeFile(u8"C:\\L\\x\uFF3C\uFF0E\uFF0E\uFF3CNotes.txt", "trap");
+    sim::MakeFile(u8"C:\\L\\\u6587.WKC", "unrepresentable in 1252");
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA("C:\\L\\*.*", &entry);
+    ASSERT_NE(INVALID_HANDLE_VALUE, find);
+    std::vector<std::string> names;
+    std::vector<std::string> shortNames;
+    do {
+        names.push_back(entry.cFileName);
+        shortNames.push_back(entry.cAlternateFileName);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+    ASSERT_EQ(4u, names.size());
+    if (Japanese()) {
+        EXPECT_EQ("x\x81\x5F\x81\x44\x81\x44\x81\x5FNotes.txt", names[2]);  // fullwidth kept
+        EXPECT_EQ("\x95\xB6.WKC", names[3]);
+    } else {
+        EXPECT_EQ("x\\..\\Notes.txt", names[2]);  // best fit
+        EXPECT_EQ("?.WKC", names[3]);
+    }
+    EXPECT_EQ("XNOTES~1.TXT", shortNames[2]);
+    // A path through the short name reaches the entry.
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(("C:\\L\\" + shortNames[3]).c_str()));
+    EXPECT_TRUE(DeleteFileA("C:\\L\\XNOTES~1.TXT"));
+    EXPECT_FALSE(sim::Exists(u8"C:\\L\\x\uFF3C\uFF0E\uFF0E\uFF3CNotes.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, SimulatedCodePage, ::testing::Values(1252u, 932u),
+                         CodePageName);
+
+// ---- Path helpers ------------------------------------------------------------------
+
+struct JoinCase {
+    const char* label;
+    std::string folder;
+    std::string joined1252;
+    std::string joined932;
+};
+
+using PathHelpers = CodePageTest;
+
+TEST_P(PathHelpers, JoinFolderFileTestsTheLastCharacterNotTheLastByte) {
+    const JoinCase cases[] = {
+        {"ends in 表", "C:\\Kestrova\\A" + kHyou, "C:\\Kestrova\\A" + kHyou + "WKSCHED.EXE",
+         "C:\\Kestrova\\A" + kHyou + "\\WKSCHED.EXE"},
+        {"ends in ソ", "C:\\" + kSo, "C:\\" + kSo + "WKSCHED.EXE", "C:\\" + kSo + "\\WKSCHED.EXE"},
+        {"ends in 表 and a backslash", "C:\\" + kHyou + "\\", "C:\\" + kHyou + "\\WKSCHED.EXE",
+         "C:\\" + kHyou + "\\WKSCHED.EXE"},
+        {"plain folder", "C:\\WK", "C:\\WK\\WKSCHED.EXE", "C:\\WK\\WKSCHED.EXE"},
+    };
+    for (const JoinCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        char joined[MAX_PATH];
+        ASSERT_TRUE(JoinFolderFile(joined, c.folder.c_str(), "WKSCHED.EXE"));
+        EXPECT_EQ(Japanese() ? c.joined932 : c.joined1252, std::string(joined));
+    }
+}
+
+struct CharacterCase {
+    const char* label;
+    std::string text;
+    bool endsWithSeparator1252, endsWithSeparator932;
+    int count1252, count932;
+};
+
+TEST_P(PathHelpers, LastCharacterAndCountWalkByCharacters) {
+    const CharacterCase cases[] = {
+        {"表 at the end", "C:\\" + kHyou, true, false, 5, 4},
+        {"ソ then a backslash", "C:\\" + kSo + "\\", true, true, 6, 5},
+        {"ム at the end", kMu, false, false, 2, 1},
+        {"ASCII", "C:\\WK", false, false, 5, 5},
+        {"empty", "", false, false, 0, 0},
+    };
+    for (const CharacterCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Japanese() ? c.endsWithSeparator932 : c.endsWithSeparator1252,
+                  EndsWithSeparator(c.text.c_str()) != FALSE);
+        EXPECT_EQ(Japanese() ? c.count932 : c.count1252, CharacterCount(c.text.c_str()));
+        const char* last = LastCharacter(c.text.c_str());
+        if (c.text.empty()) {
+            EXPECT_EQ(nullptr, last);
+        } else {
+            EXPECT_EQ('\0', *CharNextA(last));  // the last character, whole
+        }
+    }
+}
+
+TEST_P(PathHelpers, AddTrailingSeparatorCountsCharacters) {
+    // "C:表" is three characters in 932 and four in 1252.
+    std::string text = "C:" + kHyou;
+    char path[MAX_PATH];
+    lstrcpyA(path, text.c_str());
+    ASSERT_TRUE(AddTrailingSeparator(path));
+    EXPECT_EQ(Japanese() ? text : text + "\\", std::string(path));
+}
+
+struct NameCase {
+    const char* label;
+    std::string name;
+    bool own1252, own932;
+};
+
+TEST_P(PathHelpers, IsNameOfItsOwnJudgesEachCharacter) {
+    const NameCase cases[] = {
+        {"plain", "Notes.txt", true, true},
+        {"表: a trail 0x5C", "A" + kHyou + ".WKC", false, true},
+        {"ム: a trail 0x7C", kMu + ".WKC", false, true},
+        {"best-fit trap", "x\\..\\..\\Notes.txt", false, false},
+        {"slash", "x/y", false, false},
+        {"question mark of the conversion", "?.WKC", false, false},
+        {"colon", "a:b", false, false},
+        {"star", "a*", false, false},
+        {"quote", "a\"b", false, false},
+        {"less", "a<b", false, false},
+        {"greater", "a>b", false, false},
+        {"bar", "a|b", false, false},
+        {"control character", "a\x01", false, false},
+        {"empty", "", false, false},
+        {"Latin-1 letters", "\xE4\xF6\xFC\xDF", true, true},  // äöüß; two pairs in 932
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        bool own = IsNameOfItsOwn(c.name.c_str()) != FALSE;
+        EXPECT_EQ(Japanese() ? c.own932 : c.own1252, own);
+    }
+}
+
+struct FolderTextCase {
+    const char* label;
+    std::string folder;
+    bool wellFormed1252, wellFormed932;
+};
+
+TEST_P(PathHelpers, IsWellFormedFolderRefusesWhatNoPathMayHold) {
+    const FolderTextCase cases[] = {
+        {"plain", "C:\\Program Files\\Kestrova\\WK", true, true},
+        {"ends in 表", "C:\\Kestrova\\" + kHyou, true, true},
+        {"ム: a trail 0x7C", "C:\\Kestrova\\" + kMu, false, true},
+        {"question mark", "C:\\Kestrova\\W?K", false, false},
+        {"star", "C:\\Kestrova\\*", false, false},
+        {"quote", "C:\\Kestrova\\a\" /x", false, false},
+        {"less and greater", "C:\\a<b>", false, false},
+        {"bar", "C:\\a|b", false, false},
+        {"control character", "C:\\a\tb", false, false},
+        {"colon after the drive", "C:\\WK:stream", false, false},
+        {"drive colon", "D:\\", true, true},
+        {"UNC share", "\\\\server\\share\\WK", true, true},
+        {"colon in a UNC path", "\\\\server\\c:\\WK", false, false},
+        {"relative", "Kestrova\\WK", false, false},
+    };
+    for (const FolderTextCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Japanese() ? c.wellFormed932 : c.wellFormed1252,
+                  IsWellFormedFolder(c.folder.c_str()) != FALSE);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, PathHelpers, ::testing::Values(1252u, 932u), CodePageName);
+
+// ---- Emptying a folder full of traps ---------------------------------------------
+
+// The data folder's First subfolder holds names that, listed under 1252, read
+// as other paths or hold "?"; beside the data folder lie the user's own
+// Notes.txt and another product's Shared folder, which those names would reach.
+const char kData[] = "C:\\ProgramData\\Kestrova\\Waypoint Keeper";
+const std::string kFirst = std::string(kData) + "\\First";
+const std::string kTrapFile = kFirst + u8"\\x\uFF3C\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3CNotes.txt";
+const std::string kTrapFolder =
+    kFirst + u8"\\y\uFF3C\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3CShared";
+const std::string kHanzi = kFirst + u8"\\\u6587.WKC";                       // 文.WKC
+const std::string kEmoji = kFirst + u8"\\\U0001F600.WKC";                   // 😀.WKC
+const std::string kHanziFolder = kFirst + u8"\\\u6587\u4EF6";               // 文件
+const std::string kUserNotes = std::string(kData) + "\\Notes.txt";          // x\..\..\Notes.txt
+const char kSharedFile[] = "C:\\ProgramData\\Kestrova\\Shared\\state.dat";  // y\..\..\..\Shared
+
+class TrapFolderTest : public CodePageTest {
+   protected:
+    void PlantTraps() {
+        sim::MakeFile(kTrapFile, "trap");
+        sim::MakeFile(kTrapFolder + "\\inner.dat", "trap folder's file");
+        sim::MakeFile(kHanzi, "hanzi");
+        sim::MakeFile(kEmoji, "emoji");
+        sim::MakeFile(kHanziFolder + "\\a.dat", "in 文件");
+        sim::MakeFile(kFirst + "\\Day1.dat", "plain");
+        sim::MakeFile(kUserNotes, "the user's notes");
+        sim::MakeFile(kSharedFile, "another product's state");
+        sim::MakeFile("C:\\ProgramData\\Kestrova\\Shared\\more.dat", "more");
+    }
+    void ExpectBystandersIntact() {
+        EXPECT_EQ("the user's notes", sim::Content(kUserNotes));
+        EXPECT_EQ("another product's state", sim::Content(kSharedFile));
+        EXPECT_EQ("more", sim::Content("C:\\ProgramData\\Kestrova\\Shared\\more.dat"));
+    }
+    void RemoveShortNames() {
+        for (const std::string& path : {kTrapFile, kTrapFolder, kHanzi, kEmoji, kHanziFolder}) {
+            sim::SetShortName(path, "");
+        }
+    }
+};
+
+TEST_P(TrapFolderTest, EmptyFolderRemovesTrapsThroughTheirOwnNamesAndNothingOutside) {
+    PlantTraps();
+    EmptyFolder(kFirst.c_str(), TRUE);
+
+    ExpectBystandersIntact();
+    for (const std::string& path :
+         {kTrapFile, kTrapFolder, kHanzi, kEmoji, kHanziFolder, kFirst + "\\Day1.dat"}) {
+        EXPECT_FALSE(sim::Exists(path)) << path;
+    }
+    EXPECT_TRUE(sim::IsFolder(kFirst));
+    for (const std::string& path : FirstArguments("DeleteFileA")) {
+        EXPECT_EQ(0u, path.find(sim::Ansi(kFirst) + "\\")) << path;
+    }
+}
+
+TEST_P(TrapFolderTest, WithoutShortNamesTheEntriesThatHaveNoNameOfTheirOwnStay) {
+    PlantTraps();
+    RemoveShortNames();
+    EmptyFolder(kFirst.c_str(), TRUE);
+
+    ExpectBystandersIntact();
+    EXPECT_FALSE(sim::Exists(kFirst + "\\Day1.dat"));
+    // Under 932 the fullwidth characters and 文 are the code page's own, so
+    // those names stand for themselves; 😀 has no place in either code page.
+    EXPECT_EQ(!Japanese(), sim::Exists(kTrapFile));
+    EXPECT_EQ(!Japanese(), sim::Exists(kTrapFolder + "\\inner.dat"));
+    EXPECT_EQ(!Japanese(), sim::Exists(kHanzi));
+    EXPECT_EQ(!Japanese(), sim::Exists(kHanziFolder + "\\a.dat"));
+    EXPECT_TRUE(sim::Exists(kEmoji));
+}
+
+TEST_P(TrapFolderTest, AShortNameBeginningWithADotIsNeitherDeletedNorEntered) {
+    sim::MakeFile(kEmoji, "emoji");
+    sim::MakeFile(kHanziFolder + "\\a.dat", "in 文件");
+    sim::SetShortName(kEmoji, ".EMOJI");
+    sim::SetShortName(kHanziFolder, ".HANZI");
+    EmptyFolder(kFirst.c_str(), TRUE);
+
+    EXPECT_TRUE(sim::Exists(kEmoji));
+    EXPECT_EQ(!Japanese(), sim::Exists(kHanziFolder + "\\a.dat"));  // 文件 is 932's own name
+}
+
+TEST_P(TrapFolderTest, RemoveDataFoldersLeavesOnlyWhatHasNoNameOfItsOwn) {
+    PlantTraps();
+    RemoveDataFolders(kData);
+    RemoveDirectoryA(kData);
+
+    ExpectBystandersIntact();
+    EXPECT_FALSE(sim::Exists(kFirst));  // every trap went through its short name
+    EXPECT_TRUE(sim::Exists(kUserNotes));
+}
+
+TEST_P(TrapFolderTest, PruneCountsAnEntryListedAsAQuestionMarkAsSomethingThere) {
+    const std::string folder = "C:\\Program Files\\Kestrova\\WK";
+    sim::MakeFile(folder + u8"\\\U0001F600.WKC", "emoji");
+    sim::MakeFile("C:\\Program Files\\Other\\OTHER.EXE", "other");
+    PruneEmptyFolders(folder.c_str());
+
+    EXPECT_TRUE(sim::Exists(folder + u8"\\\U0001F600.WKC"));
+    EXPECT_TRUE(sim::JournalOf("RemoveDirectoryA").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, TrapFolderTest, ::testing::Values(1252u, 932u), CodePageName);
+
+// ---- Folders whose names end in a trail byte 0x5C (932) ---------------------------
+
+// 表 in 932 and its bytes' reading under 1252 are both folder names here: the
+// tests make the same bytes' folder in each code page.
+class TrailByteFolderTest : public CodePageTest {
+   protected:
+    // The folder value, as bytes of the active code page, and the same folder
+    // as the simulated file system spells it.
+    std::string Value(const std::string& tail) const {
+        return "C:\\Program Files\\Kestrova\\" + tail;
+    }
+    std::string Folder(const std::string& tail) const {
+        return sim::Unicode(Value(tail));
+    }
+};
+
+TEST_P(TrailByteFolderTest, PruneRemovesAChainThatEndsInATrailByte) {
+    const std::string value = Value("A" + kHyou);
+    sim::MakeFolder(Folder("A" + kHyou));
+    sim::MakeFile("C:\\Program Files\\Other\\OTHER.EXE", "other");
+    PruneEmptyFolders(value.c_str());
+
+    EXPECT_FALSE(sim::Exists(Folder("A" + kHyou)));
+    EXPECT_FALSE(sim::Exists("C:\\Program Files\\Kestrova"));
+    EXPECT_TRUE(sim::Exists("C:\\Program Files\\Other\\OTHER.EXE"));
+}
+
+TEST_P(TrailByteFolderTest, CleanupDeletesTheRightHookLibraryAndPrunesItsFolder) {
+    // 932: the program folder "…\ソフト表" and, beside it, another product's
+    // "…\ソフト表WKHOOK.DLL", the name a byte-wise join would give.
+    const std::string tail = "\x83\x5C\x83\x74\x83\x67" + kHyou;  // ソフト表
+    sim::MakeFile(Folder(tail) + "\\WKHOOK.DLL", "hook");
+    sim::MakeFile(Folder(tail + "WKHOOK.DLL"), "another product's library");
+    RecordProduct(Value(tail), "C:\\WK Data");
+    std::string arguments = "/C";
+    WinMain(sim::ExecutableModule(), NULL, &arguments[0], 0);
+
+    if (Japanese()) {
+        EXPECT_FALSE(sim::Exists(Folder(tail)));
+        EXPECT_EQ("another product's library", sim::Content(Folder(tail + "WKHOOK.DLL")));
+    } else {
+        // In 1252 the value ends in a real backslash: "…\ƒ\ƒtƒg•\" is the
+        // folder "…\ƒ\ƒtƒg•", the join is the same, and the library beside it
+        // named "•\WKHOOK.DLL" is that folder's own file: both are one.
+        EXPECT_FALSE(sim::Exists(Folder(tail) + "\\WKHOOK.DLL"));
+    }
+}
+
+TEST_P(TrailByteFolderTest, UninstallStartsTheRightSchedulerAndRegistersTheRightLibrary) {
+    const std::string tail = "\x83\x5C\x83\x74\x83\x67" + kHyou;  // ソフト表
+    PlantInstalledProduct(Folder(tail), "C:\\WK Data");
+    RecordProduct(Value(tail), "C:\\WK Data");
+    sim::MakeProgram(Folder(tail + "WKSCHED.EXE"), sim::Program());  // a decoy program
+    sim::MakeFile(Folder(tail + "WKHOOK.DLL"), "decoy library");
+    AppState.Instance = sim::ExecutableModule();
+    AppState.RemoveData = 1;
+    lstrcpyA(AppState.InstallFolder, Value(tail).c_str());
+    lstrcpyA(AppState.DataFolder, "C:\\WK Data");
+    UninstallProduct();
+
+    std::vector<std::string> started = sim::StartedCommandLines();
+    const std::string expectedFolder = Japanese() ? Value(tail) + "\\" : Value(tail);
+    bool killedTheScheduler = false;
+    bool unregisteredTheLibrary = false;
+    for (const std::string& line : started) {
+        killedTheScheduler |= line == "\"" + expectedFolder + "WKSCHED.EXE\" /KILL";
+        unregisteredTheLibrary |=
+            line.find("-u -s \"" + expectedFolder + "WKHOOK.DLL\"") != std::string::npos;
+        if (Japanese()) {
+            EXPECT_EQ(std::string::npos, line.find(Value(tail) + "WK")) << line;
+        }
+    }
+    EXPECT_TRUE(killedTheScheduler);
+    EXPECT_TRUE(unregisteredTheLibrary);
+    EXPECT_EQ("decoy library", sim::Content(Folder(tail + "WKHOOK.DLL")));
+    EXPECT_TRUE(BystandersIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, TrailByteFolderTest, ::testing::Values(1252u, 932u),
+                         CodePageName);
+
+// ---- The protected-folder rule under both code pages -----------------------------
+
+struct ProtectedCase {
+    const char* label;
+    std::string folder;
+    bool protected1252, protected932;
+};
+
+using ProtectedByCodePage = CodePageTest;
+
+TEST_P(ProtectedByCodePage, FolderTextsAndTrailBytes) {
+    RecordSystemFolders();
+    // A shell folder "…\Kestrova\ソフト" beside the program folder "…\Kestrova\ソ".
+    const std::string software = "C:\\Program Files\\Kestrova\\" + kSo + "\x83\x74\x83\x67";
+    sim::RegSetText(HKEY_LOCAL_MACHINE, kShellFoldersKey, "Common AppData", software);
+    const ProtectedCase cases[] = {
+        {"ends in ソ beside a shell folder ソフト", "C:\\Program Files\\Kestrova\\" + kSo,
+         true /* "ƒ\" is a parent of "ƒ\ƒtƒg" */, false},
+        {"UNC share ending in 表", "\\\\server\\" + kHyou, true, true},
+        {"question mark", "C:\\Program Files\\Kestrova\\W?K", true, true},
+        {"star", "C:\\Program Files\\Kestrova\\WK*", true, true},
+        {"quote", "C:\\Program Files\\Kestrova\\WK\"", true, true},
+        {"bar from 1252's reading of ム", "C:\\Program Files\\Kestrova\\" + kMu, true, false},
+        {"colon", "C:\\Program Files\\Kestrova\\WK:x", true, true},
+        {"control character", "C:\\Program Files\\Kestrova\\W\x7FK\x1F", true, true},
+        {"plain product folder", "C:\\Program Files\\Kestrova\\WK", false, false},
+    };
+    for (const ProtectedCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Japanese() ? c.protected932 : c.protected1252,
+                  IsProtectedFolder(c.folder.c_str()) != FALSE);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, ProtectedByCodePage, ::testing::Values(1252u, 932u),
+                         CodePageName);
+
+// ---- Folder values that no path may hold: nothing deleted, nothing started ---------
+
+struct BadValueCase {
+    const char* label;
+    std::string folder;
+};
+
+class BadFolderValueTest : public MachineTest,
+                           public ::testing::WithParamInterface<BadValueCase> {};
+
+TEST_P(BadFolderValueTest, UninstallAndCleanupDeleteNothingAndStartNothingFromIt) {
+    const std::string folder = GetParam().folder;
+    PlantInstalledProduct("C:\\Program Files\\Kestrova\\WK", "C:\\WK Data");
+    RecordProduct(folder, folder);
+    AppState.Instance = sim::ExecutableModule();
+    AppState.RemoveData = 1;
+    lstrcpyA(AppState.InstallFolder, folder.c_str());
+    lstrcpyA(AppState.DataFolder, folder.c_str());
+    UninstallProduct();
+    for (const std::string& line : sim::JournalOf("CreateProcessA")) {
+        EXPECT_EQ(std::string::npos, line.find(folder)) << line;
+    }
+    for (const char* call : {"DeleteFileA", "RemoveDirectoryA", "MoveFileExA", "FindFirstFileA"}) {
+        for (const std::string& path : FirstArguments(call)) {
+            EXPECT_NE(0u, path.find(folder)) << call << " " << path;
+        }
+    }
+    sim::ClearJournal();
+    std::string arguments = "/C";
+    WinMain(sim::ExecutableModule(), NULL, &arguments[0], 0);
+    EXPECT_TRUE(sim::JournalOf("DeleteFileA").size() <= 1);  // WKINFO.TXT at most
+    for (const std::string& path : FirstArguments("DeleteFileA")) {
+        EXPECT_EQ("C:\\WKINFO.TXT", path);
+    }
+    EXPECT_TRUE(BystandersIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, BadFolderValueTest,
+                         ::testing::Values(BadValueCase{"QuestionMark", "C:\\Kestrova\\?"},
+                                           BadValueCase{"Quote", "C:\\Kestrova\\WK\" /x \"C:\\x"},
+                                           BadValueCase{"Star", "C:\\Kestrova\\*"},
+                                           BadValueCase{"Less", "C:\\Kestrova\\<WK"},
+                                           BadValueCase{"Bar", "C:\\Kestrova\\WK|x"},
+                                           BadValueCase{"Colon", "C:\\Kestrova\\WK:x"},
+                                           BadValueCase{"Control", "C:\\Kestrova\\W\x01K"}),
+                         [](const ::testing::TestParamInfo<BadValueCase>& info) {
+                             return info.param.label;
+                         });
+
+}  // namespace
