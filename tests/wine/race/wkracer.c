@@ -59,7 +59,8 @@ static BOOL WriteReadyFile(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc != 6) {
-        fprintf(stderr, "usage: wkracer <folder> <away folder> <trigger> <ready file> <stop file>\n");
+        fprintf(stderr,
+                "usage: wkracer <folder> <away folder> <trigger> <ready file> <stop file>\n");
         return 2;
     }
     const char* folder = argv[1];
@@ -73,8 +74,13 @@ int main(int argc, char** argv) {
     }
     DWORD start = GetTickCount();
     int started = 0, swapped = 0, refused = 0, gone = 0, sweeps = 0, left = count;
+    // A short sleep between looks: a tight loop of calls into the wineserver
+    // would slow the whole session down while the uninstaller starts.
     while (!started && !Exists(stop) && GetTickCount() - start < RACE_MILLISECONDS) {
         started = !Exists(trigger);
+        if (!started) {
+            Sleep(1);
+        }
     }
     while (started && left > 0 && !Exists(stop) && GetTickCount() - start < RACE_MILLISECONDS) {
         ++sweeps;
