@@ -16,8 +16,10 @@
 #   unpinned  WKUNPIN.EXE, the same program built without the pin (never
 #             shipped): a folder swapped between the listing and the descent
 #             is entered through the link, and the bystander's files go.
-#             Not a ctest case (how many go depends on timing); run it by
-#             hand to see the loss: bash tests/wine/scenarios/race_pin.sh unpinned
+#             Fails when nothing is lost. Not a ctest case: whether files go
+#             depends on timing, although here 213 or 216 of the 600 went in
+#             every run. Run it by hand:
+#             bash tests/wine/scenarios/race_pin.sh unpinned
 # wk-cases: pinned
 source "$(dirname "$0")/../lib.sh"
 
@@ -117,5 +119,6 @@ case $case_name in
         ;;
     unpinned)
         echo "unpinned: $lost of $total bystander files lost ($racer; $links links)"
+        [ "$lost" -gt 0 ] || wk_fail "without the pin no bystander file was lost: the race did not show"
         ;;
 esac
