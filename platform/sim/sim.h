@@ -109,6 +109,9 @@ void SetInUse(const std::string& path, bool inUse = true);
 // cAlternateFileName, and paths may use it in place of the long name.
 void SetShortName(const std::string& path, const std::string& shortName);
 std::string ShortName(const std::string& path);
+// Every entry that has a short name, by its path as Tree() spells it (without
+// the final backslash), in one walk of the machine.
+std::map<std::string, std::string> ShortNames();
 // A folder that RemoveDirectoryA refuses (ERROR_ACCESS_DENIED) even when empty.
 void SetUnremovable(const std::string& path, bool on = true);
 

@@ -36,12 +36,37 @@ const char* IconvName(UINT codePage) {
     return codePage == 932 ? "CP932" : "CP1252";
 }
 
-// One conversion through iconv; false when the table has no answer.
-bool Convert(const char* from, const char* to, const std::string& in, std::string* out) {
+// The converter from `from` to `to`, opened once and kept: opening one
+// costs far more than a conversion.
+struct Converters {
+    std::map<std::string, iconv_t> open;
+    ~Converters() {
+        for (auto& item : open) {
+            iconv_close(item.second);
+        }
+    }
+};
+
+iconv_t Converter(const char* from, const char* to) {
+    static Converters converters;
+    std::map<std::string, iconv_t>& open = converters.open;
+    std::string key = std::string(from) + ">" + to;
+    auto found = open.find(key);
+    if (found != open.end()) {
+        return found->second;
+    }
     iconv_t converter = iconv_open(to, from);
     if (converter == reinterpret_cast<iconv_t>(-1)) {
         throw std::runtime_error(std::string("sim: iconv lacks ") + from + " or " + to);
     }
+    open[key] = converter;
+    return converter;
+}
+
+// One conversion through iconv; false when the table has no answer.
+bool Convert(const char* from, const char* to, const std::string& in, std::string* out) {
+    iconv_t converter = Converter(from, to);
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
     std::string input = in;
     char buffer[16];
     char* inPointer = &input[0];
@@ -49,7 +74,6 @@ bool Convert(const char* from, const char* to, const std::string& in, std::strin
     char* outPointer = buffer;
     size_t outLeft = sizeof(buffer);
     size_t done = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
-    iconv_close(converter);
     if (done == static_cast<size_t>(-1) || inLeft != 0) {
         return false;
     }
@@ -100,6 +124,15 @@ std::string CodePointAsAnsi(uint32_t code) {
 }
 
 }  // namespace
+
+bool IsAscii(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool IsLeadByte(unsigned char byte) {
     return State().codePage == 932 &&
@@ -174,6 +207,9 @@ UINT CodePage() {
 }
 
 std::string Ansi(const std::string& utf8) {
+    if (IsAscii(utf8)) {
+        return utf8;
+    }
     std::string out;
     for (uint32_t code : CodePoints(utf8)) {
         out += CodePointAsAnsi(code);
@@ -182,6 +218,9 @@ std::string Ansi(const std::string& utf8) {
 }
 
 std::string Unicode(const std::string& ansi) {
+    if (IsAscii(ansi)) {
+        return ansi;
+    }
     std::string out;
     const char* c = ansi.c_str();
     while (*c != '\0') {
@@ -230,6 +269,12 @@ LPSTR WINAPI CharPrevA(LPCSTR start, LPCSTR current) {
 int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) {
     if (a == nullptr || b == nullptr) {
         return a == b ? 0 : (a == nullptr ? -1 : 1);
+    }
+    if (IsAscii(a) && IsAscii(b)) {
+        std::string la = Lower(a);
+        std::string lb = Lower(b);
+        int order = la.compare(lb);
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
     }
     std::vector<uint32_t> first = sim::detail::CodePoints(sim::Unicode(a));
     std::vector<uint32_t> second = sim::detail::CodePoints(sim::Unicode(b));

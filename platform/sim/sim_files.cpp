@@ -185,6 +185,9 @@ struct Found {
 
 // Whether two names are the same file name: compared by characters, case folded.
 bool SameName(const std::string& a, const std::string& b) {
+    if (IsAscii(a) && IsAscii(b)) {
+        return SameText(a, b);
+    }
     std::vector<uint32_t> first = CodePoints(a);
     std::vector<uint32_t> second = CodePoints(b);
     if (first.size() != second.size()) {
@@ -429,6 +432,18 @@ void TreeLines(const Node& node, const std::string& path, std::vector<std::strin
     lines->push_back(path + "\\ " + attributes);
     for (const auto& child : node.children) {
         TreeLines(*child, path + "\\" + child->name, lines);
+    }
+}
+
+void ShortNameLines(const Node& node, const std::string& path,
+                    std::map<std::string, std::string>* names) {
+    if (!node.shortName.empty()) {
+        (*names)[path] = node.shortName;
+    }
+    if (node.IsFolder() && !node.IsLink()) {
+        for (const auto& child : node.children) {
+            ShortNameLines(*child, path + "\\" + child->name, names);
+        }
     }
 }
 
@@ -947,6 +962,14 @@ void SetShortName(const std::string& path, const std::string& shortName) {
 
 std::string ShortName(const std::string& path) {
     return ControlEntry(path)->shortName;
+}
+
+std::map<std::string, std::string> ShortNames() {
+    std::map<std::string, std::string> names;
+    for (const auto& drive : State().drives) {
+        ShortNameLines(*drive.second, drive.second->name, &names);
+    }
+    return names;
 }
 
 void SetUnremovable(const std::string& path, bool on) {

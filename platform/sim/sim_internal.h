@@ -85,6 +85,7 @@ void ResetCodePage();
 
 // ---- Code page --------------------------------------------------------------
 
+bool IsAscii(const std::string& text);     // ASCII reads the same in every code page
 bool IsLeadByte(unsigned char byte);       // a lead byte in the active code page
 size_t CharacterLength(const char* text);  // bytes of the character at `text`, 0 at the end
 std::vector<uint32_t> CodePoints(const std::string& utf8);

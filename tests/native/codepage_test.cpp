@@ -304,6 +304,20 @@ TEST_P(TrapFolderTest, AShortNameBeginningWithADotIsNeitherDeletedNorEntered) {
     EXPECT_EQ(!Japanese(), sim::Exists(kHanziFolder + "\\a.dat"));  // 文件 is 932's own name
 }
 
+// The limit of the ANSI listing: under 1252 fullwidth letters list as plain
+// ones, a valid name of another entry. What the README states is what happens:
+// the entry that really has that name goes, the fullwidth one stays.
+TEST_P(TrapFolderTest, ANameThatBestFitMakesAnotherValidNameReachesOnlyThatName) {
+    const std::string fullwidth = kFirst + u8"\\\uFF2E\uFF4F\uFF54\uFF45\uFF53.txt";  // Ｎｏｔｅｓ
+    sim::MakeFile(fullwidth, "fullwidth");
+    sim::MakeFile(kFirst + "\\Notes.txt", "plain");
+    EmptyFolder(kFirst.c_str(), FALSE);
+
+    EXPECT_FALSE(sim::Exists(kFirst + "\\Notes.txt"));
+    EXPECT_EQ(!Japanese(), sim::Exists(fullwidth));
+    EXPECT_TRUE(sim::PendingDeletes().empty());
+}
+
 TEST_P(TrapFolderTest, RemoveDataFoldersLeavesOnlyWhatHasNoNameOfItsOwn) {
     PlantTraps();
     RemoveDataFolders(kData);

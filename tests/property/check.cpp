@@ -98,9 +98,11 @@ struct Snapshot {
 
     static Snapshot Take() {
         Snapshot snapshot;
+        std::map<std::string, std::string> shortNames = sim::ShortNames();
         for (const std::string& line : sim::Tree()) {
             Entry entry = ParseLine(line);
-            entry.shortName = sim::ShortName(entry.path);
+            auto shortName = shortNames.find(entry.path);
+            entry.shortName = shortName != shortNames.end() ? shortName->second : "";
             std::string key = Key(entry.path);
             snapshot.children[ParentKey(key)].push_back(key);
             snapshot.entries[key] = entry;
