@@ -13,6 +13,7 @@ set(WK_LOGIC_SOURCES
     texts/messages.cpp
     files/protected.cpp
     files/restart_delete.cpp
+    files/pin.cpp
     files/folders.cpp
     files/shortcuts.cpp
     actions/external.cpp

@@ -56,6 +56,7 @@ target_link_libraries(wkuninstall_short_wait PRIVATE kernel32 user32 gdi32 advap
 add_subdirectory(tests/fixtures)
 add_subdirectory(tests/wine/progs)
 add_subdirectory(tests/wine/progs2)
+add_subdirectory(tests/wine/race)
 add_subdirectory(tests/gui/driver)
 # The benchmark programs are built by `make bench` alone (target bench_programs).
 add_subdirectory(bench EXCLUDE_FROM_ALL)

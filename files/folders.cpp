@@ -13,6 +13,7 @@
 #include "files/folders.h"
 
 #include "base/paths.h"
+#include "files/pin.h"
 #include "files/protected.h"
 #include "files/restart_delete.h"
 
@@ -38,6 +39,19 @@ static void DeleteListedFile(const char* path, DWORD attributes) {
     if (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         ScheduleDeleteAtRestart(path);
     }
+}
+
+// A subfolder is held open while it is emptied, so that it cannot be swapped
+// for a link between the listing and the descent; the pin is released before
+// the subfolder itself is removed.
+static void EnterAndRemoveSubfolder(const char* path) {
+    HANDLE pin;
+    if (!PinFolder(path, &pin)) {
+        return;
+    }
+    EmptyFolder(path, TRUE);
+    UnpinFolder(pin);
+    RemoveDirectoryA(path);
 }
 
 // The name under which a listed entry is handled, or NULL to pass it over.
@@ -82,8 +96,7 @@ static void RemoveListedEntry(char* work, int namePosition, const WIN32_FIND_DAT
     if (!recurse || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         return;
     }
-    EmptyFolder(work, TRUE);
-    RemoveDirectoryA(work);
+    EnterAndRemoveSubfolder(work);
 }
 
 void EmptyFolder(const char* folder, BOOL recurse) {

@@ -6,6 +6,7 @@
 
 #include "base/paths.h"
 #include "files/folders.h"
+#include "files/pin.h"
 #include "records/registry.h"
 
 static const char kProductEntry[] = "Waypoint Keeper";
@@ -19,11 +20,15 @@ static BOOL IsLink(const char* path) {
 // Empties a named folder and removes it. A named folder that is a link is
 // left alone: entering it would delete its target's files, and removing it
 // would, under Wine, remove an empty target folder instead of the link.
+// It is held open while it is emptied (PinFolder), so that it cannot be
+// swapped for a link meanwhile.
 static void RemoveNamedFolder(const char* path, BOOL recurse) {
-    if (IsLink(path)) {
+    HANDLE pin;
+    if (IsLink(path) || !PinFolder(path, &pin)) {
         return;
     }
     EmptyFolder(path, recurse);
+    UnpinFolder(pin);
     RemoveDirectoryA(path);
 }
 

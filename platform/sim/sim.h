@@ -93,6 +93,13 @@ void MakeFile(const std::string& path, const std::string& content = "",
 // folder itself, leaving the link dangling. On Windows it would remove the
 // link; code that must never touch a target therefore leaves links alone.
 void MakeLink(const std::string& path, const std::string& target);
+// Another program swapping a folder for a link: renames the folder `path` to
+// `awayPath` (a full path) and puts a link to the folder `target` in its
+// place. Returns 0, or the error the rename met, and then nothing changes:
+// ERROR_SHARING_VIOLATION while the folder is held open without
+// FILE_SHARE_DELETE or listed by an open FindFirstFileA handle.
+DWORD SwapFolderForLink(const std::string& path, const std::string& awayPath,
+                        const std::string& target);
 // A file in use: DeleteFileA fails with ERROR_ACCESS_DENIED, MoveFileExA with
 // MOVEFILE_DELAY_UNTIL_REBOOT records it.
 void SetInUse(const std::string& path, bool inUse = true);
@@ -278,6 +285,12 @@ void AddForeignMutex(const std::string& name);  // a mutex another process holds
 // Not journaled: lstrcpyA, lstrcatA, lstrlenA, lstrcmpiA, CharNextA, wsprintfA,
 // GetLastError, SetLastError, HeapAlloc, HeapFree.
 const std::vector<std::string>& Journal();
+// Another program acting between two calls: `action` runs once, right after
+// the journal entry with this index (0 is the first since the last
+// ClearJournal or Reset) is written, before the call returns to its caller.
+// It may change the machine through the control functions above, which are
+// not journaled. One action at a time; a new one replaces the old.
+void RunAfterJournalEntry(size_t index, std::function<void()> action);
 // The entries of the calls named `name` only ("DeleteFileA"), in order.
 std::vector<std::string> JournalOf(const std::string& name);
 void ClearJournal();

@@ -31,6 +31,9 @@ struct Core {
     DWORD lastError = 0;
     std::set<void*> heapBlocks;
     int heapFailures = 0;
+    // RunAfterJournalEntry: the action and the entry it waits for.
+    std::function<void()> racer;
+    size_t racerIndex = 0;
 };
 
 Core& State() {
@@ -170,18 +173,33 @@ std::string Call(const char* name, std::initializer_list<std::string> args) {
     return out + ")";
 }
 
+// The racer of RunAfterJournalEntry, when its entry has just been written.
+static void RunRacerAfter(size_t index) {
+    Core& core = State();
+    if (!core.racer || core.racerIndex != index) {
+        return;
+    }
+    std::function<void()> action;
+    action.swap(core.racer);  // once only, even if the action journals
+    action();
+}
+
 void Log(const std::string& call, const std::string& result) {
     State().journal.push_back(call + " = " + result);
+    RunRacerAfter(State().journal.size() - 1);
 }
 
 void LogVoid(const std::string& call) {
     State().journal.push_back(call);
+    RunRacerAfter(State().journal.size() - 1);
 }
 
 Slot Begin(const std::string& call) {
     Core& core = State();
     core.journal.push_back(call);
-    return Slot{core.journal.size() - 1, core.generation};
+    Slot slot{core.journal.size() - 1, core.generation};
+    RunRacerAfter(slot.index);
+    return slot;
 }
 
 void End(Slot slot, const std::string& result) {
@@ -261,6 +279,12 @@ std::vector<std::string> JournalOf(const std::string& name) {
         }
     }
     return entries;
+}
+
+void RunAfterJournalEntry(size_t index, std::function<void()> action) {
+    detail::Core& core = detail::State();
+    core.racerIndex = index;
+    core.racer = std::move(action);
 }
 
 void ClearJournal() {

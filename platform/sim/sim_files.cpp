@@ -18,6 +18,11 @@
 //
 // An open file holds its entry, so the entry outlives its deletion for that
 // handle. A listing is a copy taken by FindFirstFileA.
+//
+// Sharing, for folders: a folder opened (CreateFileA with
+// FILE_FLAG_BACKUP_SEMANTICS) without FILE_SHARE_DELETE, or listed by an open
+// FindFirstFileA handle, cannot be renamed, moved or removed by anyone, its
+// opener included: ERROR_SHARING_VIOLATION, as Wine does across processes.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -66,11 +71,13 @@ struct OpenFile {
     std::shared_ptr<Node> node;
     DWORD access = 0;
     unsigned long long position = 0;
+    DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 };
 
 struct Listing {
     std::vector<WIN32_FIND_DATAA> entries;
     size_t next = 0;
+    std::shared_ptr<Node> folder;  // held while the listing is open, as under Wine
 };
 
 // A path as Win32 reads it.
@@ -540,6 +547,7 @@ DWORD MakeListing(const std::string& pattern, Listing* listing) {
     if (!found.node->IsFolder()) {
         return kErrorDirectory;
     }
+    listing->folder = found.node;
     if (!folderPath.parts.empty()) {
         for (const char* dots : {".", ".."}) {
             if (MaskMatches(mask, dots)) {
@@ -597,6 +605,25 @@ DWORD DeleteFileError(const Found& found) {
     return 0;
 }
 
+// TRUE when an open folder handle without FILE_SHARE_DELETE, or an open
+// listing, holds this folder.
+bool IsHeld(const Node& node) {
+    if (!node.IsFolder()) {
+        return false;
+    }
+    for (const auto& open : State().files) {
+        if (open.second.node.get() == &node && (open.second.share & FILE_SHARE_DELETE) == 0) {
+            return true;
+        }
+    }
+    for (const auto& listing : State().listings) {
+        if (listing.second.folder.get() == &node) {
+            return true;
+        }
+    }
+    return false;
+}
+
 DWORD RemoveDirectoryError(const Found& found) {
     if (found.error != 0) {
         return found.error;
@@ -608,10 +635,16 @@ DWORD RemoveDirectoryError(const Found& found) {
     if (IsRoot(node) || node.unremovable || (node.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         return ERROR_ACCESS_DENIED;
     }
+    if (IsHeld(node)) {
+        return ERROR_SHARING_VIOLATION;
+    }
     if (node.IsLink()) {
         std::shared_ptr<Node> target = FollowLink(node, 0);
         if (target == nullptr) {
             return ERROR_PATH_NOT_FOUND;  // a dangling link: nothing to remove
+        }
+        if (IsHeld(*target)) {
+            return ERROR_SHARING_VIOLATION;
         }
         return target->children.empty() ? 0 : ERROR_DIR_NOT_EMPTY;
     }
@@ -638,7 +671,7 @@ DWORD Rename(const Found& source, const std::string& newPath, DWORD flags) {
     if (IsRoot(node)) {
         return ERROR_ACCESS_DENIED;
     }
-    if (node.inUse || IsBusyFile(source.spelled)) {
+    if (node.inUse || IsBusyFile(source.spelled) || IsHeld(node)) {
         return ERROR_SHARING_VIOLATION;
     }
     Parsed parsed = Parse(newPath);
@@ -707,14 +740,26 @@ bool WantsRead(DWORD access) {
     return (access & (GENERIC_READ | kGenericAll | kReadDataBit)) != 0;
 }
 
+// A folder opens only with FILE_FLAG_BACKUP_SEMANTICS, as an existing one, on
+// the NT family; Windows 95, 98 and Me cannot open folders at all.
+bool OpensFolder(const Node& node, DWORD disposition, DWORD flags) {
+    return node.IsFolder() && (flags & FILE_FLAG_BACKUP_SEMANTICS) != 0 && !IsWindows9x() &&
+           (disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS);
+}
+
 // Opens or makes the file for CreateFileA; sets `existed`.
 DWORD OpenOrMake(const Parsed& parsed, DWORD access, DWORD disposition, DWORD flags,
                  std::shared_ptr<Node>* out, bool* existed) {
     if (disposition < CREATE_NEW || disposition > OPEN_ALWAYS) {
         return ERROR_INVALID_PARAMETER;
     }
-    Found found = Resolve(parsed, true);
+    bool openLink = (flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
+    Found found = Resolve(parsed, !openLink);
     *existed = found.error == 0;
+    if (found.error == 0 && OpensFolder(*found.node, disposition, flags)) {
+        *out = found.node;
+        return 0;
+    }
     if (found.error == ERROR_FILE_NOT_FOUND && found.parent != nullptr && !parsed.trailing) {
         if (disposition == OPEN_EXISTING) {
             return ERROR_FILE_NOT_FOUND;
@@ -901,6 +946,19 @@ void MakeLink(const std::string& path, const std::string& target) {
     targetPath.trailing = false;
     link->target = Spell(targetPath);
     Attach(*folder, link);
+}
+
+DWORD SwapFolderForLink(const std::string& path, const std::string& awayPath,
+                        const std::string& target) {
+    Found found = Look(path);
+    if (found.error == 0 && !found.node->IsFolder()) {
+        return kErrorDirectory;
+    }
+    DWORD error = Rename(found, awayPath, 0);
+    if (error == 0) {
+        MakeLink(path, target);
+    }
+    return error;
 }
 
 void SetInUse(const std::string& path, bool inUse) {
@@ -1163,13 +1221,38 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATT
             SetLastError(error);
         } else {
             result = OpenHandle(Kind::File);
-            State().files[reinterpret_cast<uintptr_t>(result)] = OpenFile{node, access, 0};
+            State().files[reinterpret_cast<uintptr_t>(result)] = OpenFile{node, access, 0, share};
             bool reports = existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
             SetLastError(reports ? ERROR_ALREADY_EXISTS : 0);
         }
     }
     Log(call, Handle(result));
     return result;
+}
+
+// Under Wine a handle opened on a Unix link to a folder reports a plain
+// folder (0x10): the reparse bit shows only by path. The model does the same.
+BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
+    std::string call = Call("GetFileInformationByHandle", {Handle(file)});
+    OpenFile* open = FileOf(file);
+    BOOL ok = FALSE;
+    if (open == nullptr) {
+        Fail(ERROR_INVALID_HANDLE);
+    } else if (info == nullptr) {
+        Fail(kErrorNoAccess);
+    } else {
+        const Node& node = *open->node;
+        std::memset(info, 0, sizeof(*info));
+        info->dwFileAttributes = node.IsLink() ? FILE_ATTRIBUTE_DIRECTORY : node.attributes;
+        info->nFileSizeLow = static_cast<DWORD>(node.content.size());
+        info->nNumberOfLinks = 1;
+        uintptr_t index = reinterpret_cast<uintptr_t>(&node);
+        info->nFileIndexLow = static_cast<DWORD>(index);
+        info->nFileIndexHigh = static_cast<DWORD>(static_cast<unsigned long long>(index) >> 32);
+        ok = TRUE;
+    }
+    Log(call, Result(ok));
+    return ok;
 }
 
 BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPVOID overlapped) {

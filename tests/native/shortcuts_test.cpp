@@ -276,17 +276,22 @@ TEST_F(DataFoldersTest, RemovesTheFourSubfoldersAndTheLogButNothingElse) {
     EXPECT_EQ(sim::Content("C:\\WK\\DATA\\Notes.txt"), "mine");
     EXPECT_TRUE(sim::IsFolder("C:\\WK\\DATA"));  // the caller removes it, when empty
 
-    // In this order, the missing "Preserved" costing one failed removal, the
-    // log last.
-    std::vector<std::string> named;
-    for (const std::string& path : PathsOf("RemoveDirectoryA")) {
-        for (const char* name : {"First", "Latest", "Preserved", "WK"}) {
-            if (path == std::string("C:\\WK\\DATA\\") + name) {
-                named.push_back(name);
+    // In this order, each held open before it is emptied; the missing
+    // "Preserved" costs one failed open and is then left alone, the log last.
+    auto named = [](const char* call) {
+        std::vector<std::string> names;
+        for (const std::string& path : PathsOf(call)) {
+            for (const char* name : {"First", "Latest", "Preserved", "WK"}) {
+                if (path == std::string("C:\\WK\\DATA\\") + name) {
+                    names.push_back(name);
+                }
             }
         }
-    }
-    EXPECT_EQ(named, (std::vector<std::string>{"First", "Latest", "Preserved", "WK"}));
+        return names;
+    };
+    EXPECT_EQ(named("CreateFileA"),
+              (std::vector<std::string>{"First", "Latest", "Preserved", "WK"}));
+    EXPECT_EQ(named("RemoveDirectoryA"), (std::vector<std::string>{"First", "Latest", "WK"}));
     EXPECT_EQ(PathsOf("DeleteFileA").back(), "C:\\WK\\DATA\\WKLOG.TXT");
     EXPECT_FALSE(Contains(PathsOf("RemoveDirectoryA"), "C:\\WK\\DATA"));
     EXPECT_EQ(sim::OpenHandleCount(), 0);

@@ -598,13 +598,21 @@ class Checker {
                 CheckMutation(ParseCall(line, 2));
             } else if (name == "CreateFileA") {
                 Mutation m = ParseCall(line, 6);
-                if (!s_.moveFileExUnsupported || before_.KeyOf(m.path) != wininit_) {
+                bool wininit = s_.moveFileExUnsupported && before_.KeyOf(m.path) == wininit_;
+                if (!wininit && !IsFolderPin(m)) {
                     Violation("opened a file: " + m.path);
                 }
             } else if (name == "CreateDirectoryA" || name == "MoveFileA" || name == "CopyFileA") {
                 Violation("unexpected call: " + line);
             }
         }
+    }
+
+    // Holding a folder open while working inside it changes nothing: list
+    // access only, an existing entry, no delete sharing.
+    static bool IsFolderPin(const Mutation& m) {
+        const std::vector<std::string> pin = {"0x100001", "0x3", "NULL", "3", "0x2200000", "NULL"};
+        return m.arguments == pin;
     }
 
     void CheckMutation(const Mutation& m) {

@@ -102,6 +102,11 @@ EXTRAS = {
         "CreateMutexA", "OpenMutexA",
         # A folder that is a link (reparse point) is never entered.
         "GetFileAttributesA",
+        # Each folder is held open (CreateFileA) while the uninstaller works
+        # inside it, and what is held is checked to be no link through the
+        # handle too: on Windows the handle of a junction shows its reparse
+        # bit. Exists on Windows 98, where folders are never opened.
+        "GetFileInformationByHandle",
     },
     "ADVAPI32.DLL": {
         # The protected-folder rule walks the Shell Folders values.
