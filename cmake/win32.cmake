@@ -2,10 +2,29 @@
 # installer stubs are built, plus the stand-ins and Win32 test programs.
 enable_language(RC)
 
+#
+# Every function with a buffer on its stack carries the stack protector's
+# guard (-fstack-protector-strong); the guard and its failure routine are our
+# own (platform/stack_guard.cpp). No build folder reaches the output: the
+# source and build paths are mapped to "." wherever the compiler would record
+# them.
 set(WK_TINY_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-    -fno-unwind-tables -fno-stack-protector -fno-threadsafe-statics
+    -fno-unwind-tables -fstack-protector-strong -fno-threadsafe-statics
     -ffunction-sections -fdata-sections -mno-stack-arg-probe -fno-ident -flto -ffat-lto-objects
-    -mpreferred-stack-boundary=2)
+    -mpreferred-stack-boundary=2
+    -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+
+# The stack protector's guard, for every program that links the logic: an
+# object of its own, outside link-time optimisation. The references to the
+# guard appear only when that optimisation generates the code, so as an
+# archive member or as LTO code the guard would be dropped as unused first.
+# Without data sections, since mingw-w64 would then place the zero guard in
+# .data (a section of 512 bytes in the file for 4 bytes) instead of .bss.
+add_library(wk_stack_guard OBJECT platform/stack_guard.cpp)
+target_include_directories(wk_stack_guard PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(wk_stack_guard PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS} -fno-lto
+    -fno-data-sections)
+set(WK_STACK_GUARD $<TARGET_OBJECTS:wk_stack_guard>)
 
 add_library(wk_logic STATIC ${WK_LOGIC_SOURCES})
 target_include_directories(wk_logic PUBLIC ${CMAKE_SOURCE_DIR})
@@ -22,19 +41,33 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/resources")
 # The compiler must not turn our own memset and memcpy loops into calls to themselves.
 set_source_files_properties(platform/crt.cpp PROPERTIES COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")
 
-add_executable(wkuninstall WIN32 app/startup.cpp platform/crt.cpp resources/wkuninstall.rc)
+add_executable(wkuninstall WIN32 app/startup.cpp platform/crt.cpp resources/wkuninstall.rc
+    ${WK_STACK_GUARD})
 set_target_properties(wkuninstall PROPERTIES OUTPUT_NAME WKUNINSTALL SUFFIX .EXE)
 target_compile_options(wkuninstall PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS})
 target_link_libraries(wkuninstall PRIVATE wk_logic)
 # No C runtime: our own entry point, our own memset/memcpy, only the four
 # system DLLs, stripped, 512-byte file alignment, and a subsystem version that
 # Windows 98 still accepts.
-set(WK_TINY_LINK -nostdlib -static -s -flto -Os -Wl,--disable-reloc-section
+#
+# The header asks for what the system can give: a relocation section and
+# DYNAMIC_BASE (the loader may place the EXE anywhere; Windows 98 ignores the
+# flag and loads it at its preferred base), NX_COMPAT, NO_SEH (there is no
+# structured exception handler anywhere in the code: tests/static proves it)
+# and TERMINAL_SERVER_AWARE. No time stamp, so that the same sources give the
+# same bytes; the checksum is computed from the file once it is linked.
+set(WK_HARDENED_LINK -Wl,--dynamicbase -Wl,--enable-reloc-section -Wl,--nxcompat -Wl,--no-seh
+    -Wl,--tsaware -Wl,--no-insert-timestamp)
+set(WK_TINY_LINK -nostdlib -static -s -flto -Os -fstack-protector-strong ${WK_HARDENED_LINK}
     -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/wkuninstall.ld -Wl,-e,_WkStartup -Wl,--gc-sections
     -Wl,--file-alignment,512 -Wl,--subsystem,windows:4.0
-    -Wl,--major-os-version,4 -Wl,--minor-os-version,0)
+    -Wl,--major-os-version,4 -Wl,--minor-os-version,0
+    -Wl,-Map,${CMAKE_BINARY_DIR}/WKUNINSTALL.map)
 target_link_options(wkuninstall PRIVATE ${WK_TINY_LINK})
 target_link_libraries(wkuninstall PRIVATE kernel32 user32 gdi32 advapi32)
+add_custom_command(TARGET wkuninstall POST_BUILD
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/pe_checksum.py $<TARGET_FILE:wkuninstall>
+    VERBATIM)
 
 # The product's stand-ins and the Win32 programs of the test bed.
 foreach(dir tests/fixtures tests/wine/progs tests/wine/progs2 tests/gui/driver bench)
