@@ -14,6 +14,18 @@ set(WK_TINY_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -mpreferred-stack-boundary=2
     -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
 
+# Build variants of the size accounting in the bench (bench/size.py) only:
+# WK_LEAVE_OUT lists what such a build leaves out, of "relocations",
+# "stack-protector" and "folder-pin". The shipped EXE leaves out nothing.
+set(WK_LEAVE_OUT "" CACHE STRING "bench only: features a size variant leaves out")
+if("stack-protector" IN_LIST WK_LEAVE_OUT)
+    list(TRANSFORM WK_TINY_FLAGS REPLACE "^-fstack-protector-strong$" "-fno-stack-protector")
+    add_compile_definitions(WK_WITHOUT_STACK_PROTECTOR)
+endif()
+if("folder-pin" IN_LIST WK_LEAVE_OUT)
+    add_compile_definitions(WK_WITHOUT_FOLDER_PIN)
+endif()
+
 # The stack protector's guard, for every program that links the logic: an
 # object of its own, outside link-time optimisation. The references to the
 # guard appear only when that optimisation generates the code, so as an
@@ -58,11 +70,18 @@ target_link_libraries(wkuninstall PRIVATE wk_logic)
 # same bytes; the checksum is computed from the file once it is linked.
 set(WK_HARDENED_LINK -Wl,--dynamicbase -Wl,--enable-reloc-section -Wl,--nxcompat -Wl,--no-seh
     -Wl,--tsaware -Wl,--no-insert-timestamp)
+if("relocations" IN_LIST WK_LEAVE_OUT)
+    list(REMOVE_ITEM WK_HARDENED_LINK -Wl,--dynamicbase -Wl,--enable-reloc-section)
+    list(APPEND WK_HARDENED_LINK -Wl,--disable-dynamicbase -Wl,--disable-reloc-section)
+endif()
 set(WK_TINY_LINK -nostdlib -static -s -flto -Os -fstack-protector-strong ${WK_HARDENED_LINK}
     -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/wkuninstall.ld -Wl,-e,_WkStartup -Wl,--gc-sections
     -Wl,--file-alignment,512 -Wl,--subsystem,windows:4.0
     -Wl,--major-os-version,4 -Wl,--minor-os-version,0
     -Wl,-Map,${CMAKE_BINARY_DIR}/WKUNINSTALL.map)
+if("stack-protector" IN_LIST WK_LEAVE_OUT)
+    list(TRANSFORM WK_TINY_LINK REPLACE "^-fstack-protector-strong$" "-fno-stack-protector")
+endif()
 target_link_options(wkuninstall PRIVATE ${WK_TINY_LINK})
 target_link_libraries(wkuninstall PRIVATE kernel32 user32 gdi32 advapi32)
 add_custom_command(TARGET wkuninstall POST_BUILD
