@@ -34,8 +34,10 @@ endif()
 # .data (a section of 512 bytes in the file for 4 bytes) instead of .bss.
 add_library(wk_stack_guard OBJECT platform/stack_guard.cpp)
 target_include_directories(wk_stack_guard PUBLIC ${CMAKE_SOURCE_DIR})
+# The seed runs before anything else, on any processor Windows 98 runs on:
+# nothing newer than the 486 (no CMOV, no RDTSC).
 target_compile_options(wk_stack_guard PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS} -fno-lto
-    -fno-data-sections)
+    -fno-data-sections -march=i486)
 set(WK_STACK_GUARD $<TARGET_OBJECTS:wk_stack_guard>)
 
 add_library(wk_logic STATIC ${WK_LOGIC_SOURCES})
