@@ -298,6 +298,36 @@ class HardeningTest(unittest.TestCase):
         self.assertGreater(absolute, 100, "the disassembly found hardly any absolute address")
         self.assertEqual(missing, [], "absolute addresses without a relocation")
 
+    def test_relocations_cover_the_address_tables_in_the_data(self):
+        # Tables of addresses (a switch's jump table, a list of texts) lie in
+        # the read-only data behind the code and in .data. An aligned value
+        # that points into the image is taken for an address; text could
+        # look like one only by ending in "@" and a zero at a four-byte
+        # boundary, which no text of ours does.
+        relocated = {rva for rva, _ in self.exe.relocations()}
+        low, high = self.exe.image_base, self.exe.image_base + self.exe.image_size
+        code_end = self.symbols["__wk_code_end__"] - self.exe.image_base
+        missing = []
+        for name, address, size, _, raw_size in self.exe.sections:
+            if name not in (".text", ".data"):
+                continue
+            start = (max(address, code_end if name == ".text" else address) + 3) & ~3
+            for rva in range(start, address + min(size, raw_size) - 3, 4):
+                (value,) = struct.unpack_from("<I", self.exe.data, self.exe.offset_of(rva))
+                if low <= value < high and rva not in relocated:
+                    missing.append("%s+0x%x: 0x%x" % (name, rva - address, value))
+        self.assertEqual(missing, [], "addresses in the data without a relocation")
+
+    def test_every_relocation_names_an_address_inside_the_image(self):
+        # A relocation on anything else would change it when the image moves.
+        low, high = self.exe.image_base, self.exe.image_base + self.exe.image_size
+        wrong = []
+        for rva, _ in self.exe.relocations():
+            (value,) = struct.unpack_from("<I", self.exe.data, self.exe.offset_of(rva))
+            if not low <= value < high:
+                wrong.append("0x%x: 0x%x" % (rva, value))
+        self.assertEqual(wrong, [])
+
     def test_nx_compatible(self):
         self.assertTrue(self.exe.dll_characteristics & NX_COMPAT, "NX_COMPAT is not set")
 
