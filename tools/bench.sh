@@ -149,8 +149,10 @@ say "measuring (every line is one job; the order is shuffled in each round)"
 python3 bench/run.py "${locations[@]}" --out "$reports/results.json" "${plan[@]}" || bench_failed=1
 
 say "building the size variants (the EXE without each protection)"
+size_jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 python3 bench/size.py --source "$root" --build "$out/size" --exe "$WK_EXE" \
-    --out "$reports/size.json" --jobs "$(nproc)" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
+    --out "$reports/size.json" --jobs "$size_jobs" >>"$log" 2>&1 ||
+    { tail -40 "$log" >&2; exit 1; }
 
 python3 bench/report.py --results "$reports/results.json" --exe "$WK_EXE" \
     --size "$reports/size.json" \
