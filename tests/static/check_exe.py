@@ -3,7 +3,12 @@
 
     check_exe.py <path of WKUNINSTALL.EXE> [test class or test name ...]
 
-The header must be one that Windows 98 loads; the imports must be exactly the
+The header must be one that Windows 98 loads, with the protections a
+binary-analysis rule set checks (relocations and DYNAMIC_BASE, NX_COMPAT,
+NO_SEH with no exception handler in the code, TERMINAL_SERVER_AWARE, the
+stack protector's guard; read with the link map beside the EXE and the
+mingw-w64 objdump), and the same bytes from the same sources (no time stamp,
+the checksum of the file, no build folder); the imports must be exactly the
 Win32 operations the uninstaller is allowed, each one that Windows 98 has;
 and the resources (version block, string table, dialog template 101, icon
 100) must be exactly the ones the users and the shell see.
