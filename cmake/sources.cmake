@@ -24,7 +24,8 @@ set(WK_LOGIC_SOURCES
     app/cmdline.cpp
     app/cleanup.cpp
     app/quiet.cpp
-    app/winmain.cpp)
+    app/winmain.cpp
+    app/hardening.cpp)
 
 # WKUNINSTALL.EXE's own start-up and compiler helpers (Windows tree only).
 set(WK_EXE_SOURCES

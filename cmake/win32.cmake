@@ -2,10 +2,43 @@
 # installer stubs are built, plus the stand-ins and Win32 test programs.
 enable_language(RC)
 
+#
+# Every function with a buffer on its stack carries the stack protector's
+# guard (-fstack-protector-strong); the guard and its failure routine are our
+# own (platform/stack_guard.cpp). No build folder reaches the output: the
+# source and build paths are mapped to "." wherever the compiler would record
+# them.
 set(WK_TINY_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-    -fno-unwind-tables -fno-stack-protector -fno-threadsafe-statics
+    -fno-unwind-tables -fstack-protector-strong -fno-threadsafe-statics
     -ffunction-sections -fdata-sections -mno-stack-arg-probe -fno-ident -flto -ffat-lto-objects
-    -mpreferred-stack-boundary=2)
+    -mpreferred-stack-boundary=2
+    -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+
+# Build variants of the size accounting in the bench (bench/size.py) only:
+# WK_LEAVE_OUT lists what such a build leaves out, of "relocations",
+# "stack-protector" and "folder-pin". The shipped EXE leaves out nothing.
+set(WK_LEAVE_OUT "" CACHE STRING "bench only: features a size variant leaves out")
+if("stack-protector" IN_LIST WK_LEAVE_OUT)
+    list(TRANSFORM WK_TINY_FLAGS REPLACE "^-fstack-protector-strong$" "-fno-stack-protector")
+    add_compile_definitions(WK_WITHOUT_STACK_PROTECTOR)
+endif()
+if("folder-pin" IN_LIST WK_LEAVE_OUT)
+    add_compile_definitions(WK_WITHOUT_FOLDER_PIN)
+endif()
+
+# The stack protector's guard, for every program that links the logic: an
+# object of its own, outside link-time optimisation. The references to the
+# guard appear only when that optimisation generates the code, so as an
+# archive member or as LTO code the guard would be dropped as unused first.
+# Without data sections, since mingw-w64 would then place the zero guard in
+# .data (a section of 512 bytes in the file for 4 bytes) instead of .bss.
+add_library(wk_stack_guard OBJECT platform/stack_guard.cpp)
+target_include_directories(wk_stack_guard PUBLIC ${CMAKE_SOURCE_DIR})
+# The seed runs before anything else, on any processor Windows 98 runs on:
+# nothing newer than the 486 (no CMOV, no RDTSC).
+target_compile_options(wk_stack_guard PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS} -fno-lto
+    -fno-data-sections -march=i486)
+set(WK_STACK_GUARD $<TARGET_OBJECTS:wk_stack_guard>)
 
 add_library(wk_logic STATIC ${WK_LOGIC_SOURCES})
 target_include_directories(wk_logic PUBLIC ${CMAKE_SOURCE_DIR})
@@ -23,34 +56,69 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/resources")
 # The compiler must not turn our own memset and memcpy loops into calls to themselves.
 set_source_files_properties(platform/crt.cpp PROPERTIES COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")
 
-add_executable(wkuninstall WIN32 ${WK_EXE_SOURCES})
-set_target_properties(wkuninstall PROPERTIES OUTPUT_NAME WKUNINSTALL SUFFIX .EXE)
-target_compile_options(wkuninstall PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS})
-target_link_libraries(wkuninstall PRIVATE wk_logic)
 # No C runtime: our own entry point, our own memset/memcpy, only the four
 # system DLLs, stripped, 512-byte file alignment, and a subsystem version that
 # Windows 98 still accepts.
-set(WK_TINY_LINK -nostdlib -static -s -flto -Os -Wl,--disable-reloc-section
+#
+# The header asks for what the system can give: a relocation section and
+# DYNAMIC_BASE (the loader may place the EXE anywhere; Windows 98 ignores the
+# flag and loads it at its preferred base), NX_COMPAT, NO_SEH (there is no
+# structured exception handler anywhere in the code: tests/static proves it)
+# and TERMINAL_SERVER_AWARE. No time stamp, so that the same sources give the
+# same bytes; the checksum is computed from the file once it is linked.
+set(WK_HARDENED_LINK -Wl,--dynamicbase -Wl,--enable-reloc-section -Wl,--nxcompat -Wl,--no-seh
+    -Wl,--tsaware -Wl,--no-insert-timestamp)
+if("relocations" IN_LIST WK_LEAVE_OUT)
+    list(REMOVE_ITEM WK_HARDENED_LINK -Wl,--dynamicbase -Wl,--enable-reloc-section)
+    list(APPEND WK_HARDENED_LINK -Wl,--disable-dynamicbase -Wl,--disable-reloc-section)
+endif()
+set(WK_TINY_LINK -nostdlib -static -s -flto -Os -fstack-protector-strong ${WK_HARDENED_LINK}
     -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/wkuninstall.ld -Wl,-e,_WkStartup -Wl,--gc-sections
     -Wl,--file-alignment,512 -Wl,--subsystem,windows:4.0
     -Wl,--major-os-version,4 -Wl,--minor-os-version,0)
-target_link_options(wkuninstall PRIVATE ${WK_TINY_LINK})
-target_link_libraries(wkuninstall PRIVATE kernel32 user32 gdi32 advapi32)
+if("stack-protector" IN_LIST WK_LEAVE_OUT)
+    list(TRANSFORM WK_TINY_LINK REPLACE "^-fstack-protector-strong$" "-fno-stack-protector")
+endif()
 
-# The same uninstaller with the quiet mode's wait limit lowered to 15 s, for
-# the one scenario that waits for a program that never ends; never shipped.
-add_library(wk_logic_short_wait STATIC ${WK_LOGIC_SOURCES})
-target_include_directories(wk_logic_short_wait PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(wk_logic_short_wait PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS})
-target_compile_definitions(wk_logic_short_wait PRIVATE WK_QUIET_WAIT_LIMIT_MS=15000)
-add_executable(wkuninstall_short_wait WIN32 app/startup.cpp platform/crt.cpp
-    resources/wkuninstall.rc)
-set_target_properties(wkuninstall_short_wait PROPERTIES OUTPUT_NAME WKUNINSTALL SUFFIX .EXE
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/short-wait)
-target_compile_options(wkuninstall_short_wait PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS})
-target_link_libraries(wkuninstall_short_wait PRIVATE wk_logic_short_wait)
-target_link_options(wkuninstall_short_wait PRIVATE ${WK_TINY_LINK})
-target_link_libraries(wkuninstall_short_wait PRIVATE kernel32 user32 gdi32 advapi32)
+# wk_add_uninstaller(<target> <logic library> <folder> <file name>): an
+# uninstaller EXE from the one list of sources, with every flag above, its
+# link map beside it (the static check reads it) and its checksum computed.
+# The shipped WKUNINSTALL.EXE and the test bed's variants, which differ only
+# in the compile definitions of their logic, are all made here, so they cannot
+# drift apart.
+function(wk_add_uninstaller target logic folder name)
+    add_executable(${target} WIN32 ${WK_EXE_SOURCES} ${WK_STACK_GUARD})
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX .EXE
+        RUNTIME_OUTPUT_DIRECTORY ${folder})
+    target_compile_options(${target} PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS})
+    target_link_libraries(${target} PRIVATE ${logic})
+    target_link_options(${target} PRIVATE ${WK_TINY_LINK} -Wl,-Map,${folder}/${name}.map)
+    target_link_libraries(${target} PRIVATE kernel32 user32 gdi32 advapi32)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/pe_checksum.py $<TARGET_FILE:${target}>
+        VERBATIM)
+endfunction()
+
+# wk_add_logic_variant(<target> <definition>...): the logic with compile
+# definitions of a test bed variant.
+function(wk_add_logic_variant target)
+    add_library(${target} STATIC ${WK_LOGIC_SOURCES})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_compile_options(${target} PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS})
+    target_compile_definitions(${target} PRIVATE ${ARGN})
+endfunction()
+
+wk_add_uninstaller(wkuninstall wk_logic ${CMAKE_BINARY_DIR} WKUNINSTALL)
+
+# Never shipped: the quiet mode's wait limit lowered to 15 s, for the one
+# scenario that waits for a program that never ends; and the uninstaller
+# without the folder pin (WKUNPIN.EXE), only to show the race that the pin
+# closes.
+wk_add_logic_variant(wk_logic_short_wait WK_QUIET_WAIT_LIMIT_MS=15000)
+wk_add_uninstaller(wkuninstall_short_wait wk_logic_short_wait ${CMAKE_BINARY_DIR}/short-wait
+    WKUNINSTALL)
+wk_add_logic_variant(wk_logic_unpinned WK_WITHOUT_FOLDER_PIN)
+wk_add_uninstaller(wkunpin wk_logic_unpinned ${CMAKE_BINARY_DIR}/tests/wine/race WKUNPIN)
 
 # The product's stand-ins and the Win32 programs of the test bed.
 add_subdirectory(tests/fixtures)

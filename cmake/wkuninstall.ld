@@ -16,6 +16,9 @@ SECTIONS
     *(.text)
     *(SORT(.text$*))
     *(.text.*)
+    /* Where the code ends and the read-only data begins; the static check
+       reads it from the link map and disassembles the code alone.  */
+    __wk_code_end__ = .;
     *(.rdata)
     *(SORT(.rdata$*))
   }
@@ -58,5 +61,10 @@ SECTIONS
   {
     KEEP (*(.rsrc))
     KEEP (*(.rsrc$*))
+  }
+  /* The base relocations, so that the loader may place the EXE anywhere.  */
+  .reloc BLOCK(__section_alignment__) :
+  {
+    *(.reloc)
   }
 }

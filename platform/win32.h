@@ -34,6 +34,7 @@ typedef char CHAR;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
 typedef void* LPVOID;
+typedef void* PVOID;
 typedef const void* LPCVOID;
 typedef BYTE* LPBYTE;
 typedef const BYTE* LPCBYTE;
@@ -258,6 +259,25 @@ typedef struct _TOKEN_PRIVILEGES {
 #define SEM_NOOPENFILEERRORBOX 0x8000
 #define LOAD_LIBRARY_AS_DATAFILE 0x00000002
 
+typedef INT_PTR(WINAPI* FARPROC)(void);
+
+// Process mitigation policies (SetProcessMitigationPolicy, Windows 8 and
+// later; the redirection-trust policy since Windows 10 22H2).
+typedef enum _PROCESS_MITIGATION_POLICY {
+    ProcessRedirectionTrustPolicy = 16
+} PROCESS_MITIGATION_POLICY;
+
+typedef struct _PROCESS_MITIGATION_REDIRECTION_TRUST_POLICY {
+    union {
+        DWORD Flags;
+        struct {
+            DWORD EnforceRedirectionTrust : 1;
+            DWORD AuditRedirectionTrust : 1;
+            DWORD ReservedFlags : 30;
+        };
+    };
+} PROCESS_MITIGATION_REDIRECTION_TRUST_POLICY;
+
 // Memory.
 #define HEAP_ZERO_MEMORY 0x00000008
 
@@ -366,6 +386,7 @@ UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size);
 UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size);
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 HMODULE WINAPI GetModuleHandleA(LPCSTR name);
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
 LPSTR WINAPI GetCommandLineA(void);
 void WINAPI ExitProcess(UINT code);

@@ -21,7 +21,9 @@
 #   - the peak memory of the bench program and of the real EXE at each size;
 #   - the time from the start of WKUNINSTALL.EXE until its dialog exists,
 #     against a minimal dialog program (bench/launch.c, bench/mindlg.c);
-#   - the size of WKUNINSTALL.EXE.
+#   - the size of WKUNINSTALL.EXE, by feature: builds that leave out the
+#     relocations, the stack protector or the folder pinning each
+#     (bench/size.py, in build/bench/size/), against the NSIS uninstaller.
 #
 # Why one CPU: on this kind of machine (a virtual one) a wake-up across CPUs
 # costs tens of microseconds, and every Win32 file call under Wine is a
@@ -148,7 +150,14 @@ fi
 say "measuring (every line is one job; the order is shuffled in each round)"
 python3 bench/run.py "${locations[@]}" --out "$reports/results.json" "${plan[@]}" || bench_failed=1
 
+say "building the size variants (the EXE without each protection)"
+size_jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+python3 bench/size.py --source "$root" --build "$out/size" --exe "$WK_EXE" \
+    --out "$reports/size.json" --jobs "$size_jobs" >>"$log" 2>&1 ||
+    { tail -40 "$log" >&2; exit 1; }
+
 python3 bench/report.py --results "$reports/results.json" --exe "$WK_EXE" \
+    --size "$reports/size.json" \
     --template bench/report.md.in --out "$reports" --seconds $((SECONDS - bench_started)) \
     --quick "$quick"
 if command -v gnuplot >/dev/null; then

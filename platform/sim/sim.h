@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32.h"
@@ -233,6 +234,16 @@ void SetExecutablePath(const std::string& path);
 void FailHeapAlloc(int count);
 // Blocks that HeapAlloc gave and HeapFree has not taken back.
 int OpenHeapBlocks();
+
+// kernel32 is loaded in every process: GetModuleHandleA("kernel32.dll") finds
+// it. Whether GetProcAddress finds SetProcessMitigationPolicy in it, and what
+// that call then answers: missing (before Windows 8, the default), present
+// but refusing the redirection-trust policy (before Windows 10 22H2), or
+// present and taking it.
+enum class MitigationSupport { Missing, Fails, Works };
+void SetMitigationSupport(MitigationSupport support);
+// The mitigation policies turned on, in order: (policy, flags).
+std::vector<std::pair<int, DWORD>> MitigationsOn();
 
 // ---- Processes ---------------------------------------------------------------
 

@@ -76,6 +76,9 @@ struct System {
     std::vector<std::string> entryPoints;
     std::string language = "ENU";
     UINT errorMode = 0;
+    HMODULE kernel32 = nullptr;
+    MitigationSupport mitigation = MitigationSupport::Missing;
+    std::vector<std::pair<int, DWORD>> mitigations;  // policies turned on: (policy, flags)
 };
 
 System& State() {
@@ -506,6 +509,7 @@ void ResetSystem() {
     System& system = State();
     system = System();
     system.executable = static_cast<HMODULE>(NewValue());
+    system.kernel32 = static_cast<HMODULE>(NewValue());
 }
 
 }  // namespace detail
@@ -513,6 +517,14 @@ void ResetSystem() {
 using namespace detail;
 
 // ---- Control functions ------------------------------------------------------------
+
+void SetMitigationSupport(MitigationSupport support) {
+    State().mitigation = support;
+}
+
+std::vector<std::pair<int, DWORD>> MitigationsOn() {
+    return State().mitigations;
+}
 
 void SetWindows9x(bool on) {
     State().windows9x = on;
@@ -839,6 +851,9 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
         if (SameText(wanted, LeafOf(system.executablePath))) {
             module = system.executable;
         }
+        if (SameText(wanted, "kernel32.dll")) {
+            module = system.kernel32;  // loaded in every process
+        }
         for (const Module& loaded : system.modules) {
             if (module == nullptr && !loaded.asData && SameText(wanted, LeafOf(loaded.path))) {
                 module = loaded.handle;
@@ -850,6 +865,52 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
     }
     Log(call, Handle(module));
     return module;
+}
+
+namespace {
+
+constexpr DWORD kErrorProcNotFound = 127;
+
+// kernel32's SetProcessMitigationPolicy as the scripted system has it: a
+// redirection-trust request is taken only when it is whole and well formed.
+BOOL WINAPI SimSetProcessMitigationPolicy(PROCESS_MITIGATION_POLICY policy, PVOID buffer,
+                                          SIZE_T length) {
+    DWORD flags = 0;
+    if (buffer != nullptr && length >= sizeof(DWORD)) {
+        std::memcpy(&flags, buffer, sizeof(flags));
+    }
+    std::string call = Call("SetProcessMitigationPolicy",
+                            {Dec(policy), Hex(flags), Dec(static_cast<long long>(length))});
+    System& system = State();
+    BOOL ok = FALSE;
+    if (system.mitigation == sim::MitigationSupport::Fails ||
+        policy != ProcessRedirectionTrustPolicy || buffer == nullptr ||
+        length != sizeof(PROCESS_MITIGATION_REDIRECTION_TRUST_POLICY)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+    } else {
+        system.mitigations.push_back({policy, flags});
+        ok = TRUE;
+    }
+    Log(call, Dec(ok));
+    return ok;
+}
+
+}  // namespace
+
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
+    std::string call = Call("GetProcAddress", {Handle(module), Text(name)});
+    System& system = State();
+    FARPROC proc = nullptr;
+    if (module == system.kernel32 && name != nullptr &&
+        std::strcmp(name, "SetProcessMitigationPolicy") == 0 &&
+        system.mitigation != sim::MitigationSupport::Missing) {
+        proc = reinterpret_cast<FARPROC>(
+            reinterpret_cast<void (*)(void)>(&SimSetProcessMitigationPolicy));
+    } else {
+        SetLastError(kErrorProcNotFound);
+    }
+    Log(call, proc == nullptr ? "NULL" : "proc");
+    return proc;
 }
 
 // ---- advapi32: the token ---------------------------------------------------------------------

@@ -3,7 +3,12 @@
 
     check_exe.py <path of WKUNINSTALL.EXE> [test class or test name ...]
 
-The header must be one that Windows 98 loads; the imports must be exactly the
+The header must be one that Windows 98 loads, with the protections a
+binary-analysis rule set checks (relocations and DYNAMIC_BASE, NX_COMPAT,
+NO_SEH with no exception handler in the code, TERMINAL_SERVER_AWARE, the
+stack protector's guard; read with the link map beside the EXE and the
+mingw-w64 objdump), and the same bytes from the same sources (no time stamp,
+the checksum of the file, no build folder); the imports must be exactly the
 Win32 operations the uninstaller is allowed, each one that Windows 98 has;
 and the resources (version block, string table, dialog template 101, icon
 100, application manifest 1) must be exactly the ones the users and the
@@ -11,6 +16,10 @@ shell see.
 """
 
 import os
+import re
+import shutil
+import struct
+import subprocess
 import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -21,7 +30,12 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pe  # noqa: E402
 
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "cmake"))
+import pe_checksum  # noqa: E402
+
 EXE_PATH = None
+OBJDUMP = "i686-w64-mingw32-objdump"
 
 # --- The allowed imports ----------------------------------------------------
 #
@@ -107,6 +121,12 @@ EXTRAS = {
         # handle too: on Windows the handle of a junction shows its reparse
         # bit. Exists on Windows 98, where folders are never opened.
         "GetFileInformationByHandle",
+        # What only some systems have is found at run time, by name, so that
+        # Windows 98 still loads the EXE: SetProcessMitigationPolicy (the
+        # redirection-trust guard, Windows 10 22H2 and later), the counters
+        # that seed the stack protector's guard, and TerminateProcess, which
+        # ends the process at once when a guard is found overwritten.
+        "GetProcAddress",
     },
     "ADVAPI32.DLL": {
         # The protected-folder rule walks the Shell Folders values.
@@ -220,6 +240,203 @@ class PeHeaderTest(unittest.TestCase):
                          "delay-load imports present")
         self.assertEqual(self.exe.directory(pe.DIR_BOUND_IMPORT), (0, 0),
                          "bound imports present")
+
+
+# --- The hardened header ----------------------------------------------------
+
+IMAGE_FILE_RELOCS_STRIPPED = 0x0001
+DYNAMIC_BASE = 0x0040
+NX_COMPAT = 0x0100
+NO_SEH = 0x0400
+TERMINAL_SERVER_AWARE = 0x8000
+IMAGE_REL_BASED_HIGHLOW = 3
+
+# Imports through which a program registers or runs exception handlers.
+EXCEPTION_HANDLING_IMPORTS = {
+    "RtlUnwind", "RtlUnwindEx", "RtlAddFunctionTable", "RtlCaptureContext",
+    "SetUnhandledExceptionFilter", "AddVectoredExceptionHandler",
+    "AddVectoredContinueHandler", "RaiseException", "_except_handler2", "_except_handler3",
+    "_except_handler4", "_except_handler4_common", "__C_specific_handler",
+    "__CxxFrameHandler", "__CxxFrameHandler3", "_XcptFilter",
+}
+
+
+def _link_map_symbols():
+    """{symbol: address} of the link map that the build writes beside the EXE."""
+    map_path = os.path.splitext(EXE_PATH)[0] + ".map"
+    symbols = {}
+    with open(map_path, encoding="latin-1") as f:
+        for line in f:
+            m = re.match(r"\s+0x([0-9a-f]+)\s+(\S+)( = .*)?$", line)
+            if m:
+                symbols[m.group(2)] = int(m.group(1), 16)
+    return symbols
+
+
+def _disassemble_code(exe, symbols):
+    """[(address, instruction bytes, text), ...] of the code alone, without the
+    read-only data that shares the .text section."""
+    start = exe.image_base + [s for s in exe.sections if s[0] == ".text"][0][1]
+    end = symbols["__wk_code_end__"]
+    out = subprocess.run([OBJDUMP, "-d", "--insn-width=16", "--start-address=0x%x" % start,
+                          "--stop-address=0x%x" % end, EXE_PATH],
+                         check=True, capture_output=True, text=True).stdout
+    code = []
+    for line in out.splitlines():
+        m = re.match(r"\s*([0-9a-f]+):\t((?:[0-9a-f]{2} )+)\s*\t?(.*)$", line)
+        if m:
+            code.append((int(m.group(1), 16), bytes.fromhex(m.group(2)), m.group(3)))
+    return code
+
+
+@unittest.skipUnless(shutil.which(OBJDUMP), "needs " + OBJDUMP)
+class HardeningTest(unittest.TestCase):
+    """The protections a binary-analysis rule set checks first, read from the file."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.exe = _exe()
+        cls.symbols = _link_map_symbols()
+        cls.code = _disassemble_code(cls.exe, cls.symbols)
+
+    def test_dynamic_base_with_a_relocation_section(self):
+        self.assertTrue(self.exe.dll_characteristics & DYNAMIC_BASE, "DYNAMIC_BASE is not set")
+        self.assertFalse(self.exe.characteristics & IMAGE_FILE_RELOCS_STRIPPED,
+                         "the file says its relocations are stripped")
+        rva, size = self.exe.directory(pe.DIR_BASERELOC)
+        self.assertNotEqual((rva, size), (0, 0), "no base relocation directory")
+        self.assertEqual(self.exe.section_of(rva), ".reloc")
+        kinds = {kind for _, kind in self.exe.relocations()}
+        self.assertEqual(kinds, {IMAGE_REL_BASED_HIGHLOW}, "relocation types")
+
+    def test_relocations_cover_every_absolute_address_in_the_code(self):
+        # An instruction whose bytes hold an address inside the image must be
+        # fixed up when the loader moves the image; a relative jump or call
+        # holds no such address.
+        relocated = {rva for rva, _ in self.exe.relocations()}
+        low, high = self.exe.image_base, self.exe.image_base + self.exe.image_size
+        missing, absolute = [], 0
+        for address, raw, text in self.code:
+            for value in re.findall(r"0x([0-9a-f]+)", text):
+                value = int(value, 16)
+                at = raw.find(struct.pack("<I", value)) if low <= value < high else -1
+                if at < 0:
+                    continue
+                absolute += 1
+                if address - self.exe.image_base + at not in relocated:
+                    missing.append("0x%x: %s" % (address, text))
+        self.assertGreater(absolute, 100, "the disassembly found hardly any absolute address")
+        self.assertEqual(missing, [], "absolute addresses without a relocation")
+
+    def test_relocations_cover_the_address_tables_in_the_data(self):
+        # Tables of addresses (a switch's jump table, a list of texts) lie in
+        # the read-only data behind the code and in .data. An aligned value
+        # that points into the image is taken for an address; text could
+        # look like one only by ending in "@" and a zero at a four-byte
+        # boundary, which no text of ours does.
+        relocated = {rva for rva, _ in self.exe.relocations()}
+        low, high = self.exe.image_base, self.exe.image_base + self.exe.image_size
+        code_end = self.symbols["__wk_code_end__"] - self.exe.image_base
+        missing = []
+        for name, address, size, _, raw_size in self.exe.sections:
+            if name not in (".text", ".data"):
+                continue
+            start = (max(address, code_end if name == ".text" else address) + 3) & ~3
+            for rva in range(start, address + min(size, raw_size) - 3, 4):
+                (value,) = struct.unpack_from("<I", self.exe.data, self.exe.offset_of(rva))
+                if low <= value < high and rva not in relocated:
+                    missing.append("%s+0x%x: 0x%x" % (name, rva - address, value))
+        self.assertEqual(missing, [], "addresses in the data without a relocation")
+
+    def test_every_relocation_names_an_address_inside_the_image(self):
+        # A relocation on anything else would change it when the image moves.
+        low, high = self.exe.image_base, self.exe.image_base + self.exe.image_size
+        wrong = []
+        for rva, _ in self.exe.relocations():
+            (value,) = struct.unpack_from("<I", self.exe.data, self.exe.offset_of(rva))
+            if not low <= value < high:
+                wrong.append("0x%x: 0x%x" % (rva, value))
+        self.assertEqual(wrong, [])
+
+    def test_nx_compatible(self):
+        self.assertTrue(self.exe.dll_characteristics & NX_COMPAT, "NX_COMPAT is not set")
+
+    def test_terminal_server_aware(self):
+        self.assertTrue(self.exe.dll_characteristics & TERMINAL_SERVER_AWARE,
+                        "TERMINAL_SERVER_AWARE is not set")
+
+    def test_no_seh_and_no_exception_handler_anywhere(self):
+        self.assertTrue(self.exe.dll_characteristics & NO_SEH, "NO_SEH is not set")
+        # NO_SEH is a promise: no handler is ever registered. On i386 a
+        # handler frame is linked into the chain at %fs:0, so no instruction
+        # of the code may touch the %fs segment at all...
+        through_fs = ["0x%x: %s" % (a, t) for a, _, t in self.code if "%fs" in t]
+        self.assertEqual(through_fs, [], "instructions that use the %fs segment")
+        # ...no import may run or register handlers, and there is no load
+        # configuration (whose SafeSEH table would list handlers).
+        imported = {f for _, functions in self.exe.imports() for f in functions}
+        self.assertEqual(imported & EXCEPTION_HANDLING_IMPORTS, set())
+        self.assertEqual(self.exe.directory(pe.DIR_LOAD_CONFIG), (0, 0))
+        self.assertEqual(self.exe.directory(pe.DIR_EXCEPTION), (0, 0))
+
+    def test_stack_protector_guard(self):
+        guard = self.symbols["__stack_chk_guard"]
+        fail = self.symbols["__stack_chk_fail"]
+        seed = self.symbols["WkSeedStackGuard"]
+        # The guard is a variable the program writes, not a constant.
+        section = self.exe.section_of(guard - self.exe.image_base)
+        self.assertIn(section, (".data", ".bss"), "the guard is not in writable data")
+        guard_operand = "0x%x" % guard
+        reads = [a for a, _, t in self.code if guard_operand in t and not t.startswith("mov    %")]
+        writes = [a for a, _, t in self.code
+                  if t.startswith("mov    %") and t.endswith("," + guard_operand)]
+        calls_to_fail = [a for a, _, t in self.code
+                         if t.startswith("call") and t.endswith("0x%x" % fail)]
+        # Functions with buffers on the stack read the guard twice (on the way
+        # in and on the way out) and call the failure routine on a mismatch.
+        self.assertGreater(len(reads), 20, "few functions read the guard")
+        self.assertGreater(len(calls_to_fail), 10, "few functions check the guard")
+        # It is written once, by the seed...
+        seed_end = min(a for a in (fail, self.symbols["__wk_code_end__"]) if a > seed)
+        self.assertEqual(len(writes), 1, "the guard is written more than once")
+        self.assertTrue(seed <= writes[0] < seed_end, "the guard is written outside the seed")
+        # ...which the entry point calls before anything else.
+        entry = self.exe.image_base + self.exe.entry_point
+        first_call = next(t for a, _, t in self.code if a >= entry and t.startswith("call"))
+        self.assertTrue(first_call.endswith("0x%x" % seed), "the entry point first calls " +
+                        first_call)
+
+    def test_stack_guard_failure_ends_the_process_with_the_overrun_status(self):
+        fail = self.symbols["__stack_chk_fail"]
+        body = [t for a, _, t in self.code if a >= fail][:40]
+        self.assertTrue(any(t.startswith("push   $0xc0000409") for t in body),
+                        "no STATUS_STACK_BUFFER_OVERRUN in the failure routine")
+        self.assertFalse(any(t.startswith("ret") for t in body[:body.index(next(
+            t for t in body if t.startswith("push   $0xc0000409")))]),
+            "the failure routine can return before it ends the process")
+
+
+class ReproducibleTest(unittest.TestCase):
+    """The bytes depend on the sources alone: not on the time, not on the folder."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.exe = _exe()
+
+    def test_no_time_stamp(self):
+        self.assertEqual(self.exe.time_stamp, 0, "the header holds a link time")
+
+    def test_checksum_computed_from_the_file(self):
+        self.assertNotEqual(self.exe.checksum, 0, "no checksum")
+        self.assertEqual(self.exe.checksum, pe_checksum.pe_checksum(self.exe.data))
+
+    def test_no_build_folder_inside(self):
+        folders = {SOURCE_DIR, os.path.dirname(os.path.abspath(EXE_PATH))}
+        for folder in folders:
+            for encoding in ("latin-1", "utf-16-le"):
+                self.assertNotIn(folder.encode(encoding), self.exe.data, folder)
+        # Nor a name of the compiler's temporary files.
+        self.assertIsNone(re.search(rb"/tmp/|ltrans", self.exe.data))
 
 
 class ImportTest(unittest.TestCase):

@@ -13,6 +13,9 @@ import struct
 DIR_EXPORT = 0
 DIR_IMPORT = 1
 DIR_RESOURCE = 2
+DIR_EXCEPTION = 3
+DIR_BASERELOC = 5
+DIR_LOAD_CONFIG = 10
 DIR_TLS = 9
 DIR_BOUND_IMPORT = 11
 DIR_DELAY_IMPORT = 13
@@ -59,7 +62,7 @@ class PeFile:
         if data[pe_offset:pe_offset + 4] != b"PE\0\0":
             raise PeError("no PE signature")
         coff = pe_offset + 4
-        (self.machine, section_count, _, _, _, optional_size,
+        (self.machine, section_count, self.time_stamp, _, _, optional_size,
          self.characteristics) = _unpack("<HHIIIHH", data, coff)
         optional = coff + 20
         (self.magic,) = _unpack("<H", data, optional)
@@ -73,7 +76,8 @@ class PeFile:
          self.major_os_version, self.minor_os_version, _, _,
          self.major_subsystem_version, self.minor_subsystem_version) = _unpack(
             "<IIIHHHHHH", data, optional + 28)
-        (self.subsystem, self.dll_characteristics) = _unpack("<HH", data, optional + 68)
+        (self.image_size, self.headers_size, self.checksum, self.subsystem,
+         self.dll_characteristics) = _unpack("<IIIHH", data, optional + 56)
         (directory_count,) = _unpack("<I", data, optional + 92)
         self.directories = [
             _unpack("<II", data, optional + 96 + 8 * i) for i in range(min(directory_count, 16))]
@@ -106,6 +110,33 @@ class PeFile:
         if end < 0:
             raise PeError("unterminated text at rva 0x%x" % rva)
         return self.data[start:end].decode("latin-1")
+
+    def section_of(self, rva):
+        """The name of the section that holds rva, or None."""
+        for name, address, size, _, _ in self.sections:
+            if address <= rva < address + size:
+                return name
+        return None
+
+    def relocations(self):
+        """[(rva, type), ...] of every base relocation, padding entries left out."""
+        rva, size = self.directory(DIR_BASERELOC)
+        if rva == 0:
+            return []
+        at = self.offset_of(rva)
+        end = at + size
+        found = []
+        while at < end:
+            page, block_size = _unpack("<II", self.data, at)
+            if block_size < 8 or block_size % 2 or at + block_size > end:
+                raise PeError("relocation block at 0x%x has a bad size" % at)
+            for i in range((block_size - 8) // 2):
+                (entry,) = _unpack("<H", self.data, at + 8 + 2 * i)
+                kind, offset = entry >> 12, entry & 0xFFF
+                if kind != 0:  # 0 pads a block to four bytes
+                    found.append((page + offset, kind))
+            at += block_size
+        return found
 
     def imports(self):
         """[(dll name, [function name, or ordinal number]), ...] in table order."""

@@ -1,0 +1,32 @@
+// The system's own guards that the uninstaller opts into at start-up.
+#include "app/hardening.h"
+
+namespace {
+
+typedef BOOL(WINAPI* SetMitigationPolicyProc)(PROCESS_MITIGATION_POLICY policy, PVOID buffer,
+                                              SIZE_T length);
+
+// kernel32's SetProcessMitigationPolicy, or NULL where the system lacks it.
+SetMitigationPolicyProc FindSetMitigationPolicy() {
+    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+    if (kernel32 == NULL) {
+        return NULL;
+    }
+    FARPROC proc = GetProcAddress(kernel32, "SetProcessMitigationPolicy");
+    // GetProcAddress hands out a generic function pointer; the detour through
+    // void (*)(void) tells the compiler the cast to the real type is meant.
+    return reinterpret_cast<SetMitigationPolicyProc>(reinterpret_cast<void (*)(void)>(proc));
+}
+
+}  // namespace
+
+BOOL EnforceRedirectionTrust() {
+    SetMitigationPolicyProc setPolicy = FindSetMitigationPolicy();
+    if (setPolicy == NULL) {
+        return FALSE;
+    }
+    PROCESS_MITIGATION_REDIRECTION_TRUST_POLICY policy;
+    policy.Flags = 0;
+    policy.EnforceRedirectionTrust = 1;
+    return setPolicy(ProcessRedirectionTrustPolicy, &policy, sizeof(policy));
+}
