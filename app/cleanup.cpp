@@ -9,8 +9,8 @@
 // still exists: when the program folder still holds the product's files (the
 // power failed before or while the uninstall emptied it, or a file stayed in
 // use), the settings and the information file stay, so that the uninstaller
-// started again finds the product and finishes the job. Each step is tried once and the sequence goes on whatever a step
-// achieved.
+// started again finds the product and finishes the job. Each step is tried once and the sequence
+// goes on whatever a step achieved.
 #include "app/cleanup.h"
 
 #include "base/app_state.h"
