@@ -14,19 +14,24 @@
 # ones wait for what the Linux side sees happen (the registration tool
 # running, the scheduler's "/KILL" run, the scheduler gone, the data going,
 # the program files gone), because the steps move with the load of the
-# machine. No dot-file bystander in the program folder here: with one, the
-# folder stays and so does the record, by design.
+# machine. No dot-file bystander in the program folder here: it would keep
+# the folder itself, which the product's end state here has gone.
 #
 # A case whose name ends in "_nosave" cuts with wineserver -k9 instead: the
 # server dies without saving, so the registry is what the server last saved
 # while the session ran (as a real power cut may lose what the disk cache
 # held), and the programs that survive it are ended by their process ids.
+# These cases are run by hand (bash powercut.sh data_half_nosave), not by
+# ctest: what the server last saved depends on timing, and when the save is
+# older than the unregistration that the registration tool made, its COM
+# keys come back at the restart while the files are gone, which no run of the
+# uninstaller can tell (it does not own those keys).
 #
 # Each case prints one line "powercut: ..." with the moment, the steps seen
 # done at the cut, what the restart left of the product, and whether a
 # second run was needed and finished the job.
 # wk-timeout: 600
-# wk-cases: dialog ok ok_500ms registering sched_stopping sched_stopped data_first data_half data_gone files_gone question answered data_half_nosave files_gone_nosave
+# wk-cases: dialog ok ok_500ms registering sched_stopping sched_stopped data_first data_half data_gone files_gone question answered
 source "$(dirname "${BASH_SOURCE[0]}")/../gui_lib.sh"
 
 case_name=${1:?"usage: powercut.sh <moment>[_nosave]"}

@@ -49,8 +49,8 @@
 #                 the ANSI listing: Preserved also holds ｎｏｔｅｓ.WKC
 #                 (fullwidth letters), which best fit lists as the valid name
 #                 notes.WKC; that name names no file, so the entry stays (and
-#                 with it Preserved), and the failed deletion of notes.WKC is
-#                 handed to the system for the next start-up.
+#                 with it Preserved), and nothing is handed to the system for
+#                 the next start-up under that name.
 #   cp1252_unrepresentable_folder  a German prefix whose InstallFolder names
 #                 ...\Kestrova\ソフト表, which code page 1252 gives the
 #                 uninstaller as ...\Kestrova\????: such a folder value names
@@ -298,7 +298,6 @@ case_cp1252_traps() {
         # The data folder itself stays: it holds the user's notes; so does
         # Preserved, with the entry listed under a name not its own.
         wk_expected_data_removal "$DATA" | grep -vxF -e "- dir $DATA" -e "- dir $DATA\\Preserved"
-        echo "+ value $WK_SESSION_MANAGER: PendingFileRenameOperations"
         for item in "${traps[@]}"; do
             echo "- ${item%% *} $first\\${item#* }"
         done
@@ -306,8 +305,7 @@ case_cp1252_traps() {
         wk_expected_kill_request
         wk_expected_com_removal
     } | wk_expect_changes before after
-    wk_assert_value "$WK_SESSION_MANAGER" PendingFileRenameOperations \
-        "\\??\\$DATA\\Preserved\\notes.WKC%00%00"
+    wk_assert_no_value "$WK_SESSION_MANAGER" PendingFileRenameOperations
 }
 
 case_cp1252_unrepresentable_folder() {

@@ -50,9 +50,9 @@ case $case_name in
         wk_assert_eq "the exit code of the cleanup run" 0 "$WK_RC"
         wk_snapshot after
         wk_expect_changes before after < <(
+            # The program folder still holds the product's files, so the
+            # product's record stays for the uninstall that finishes the job.
             echo "- file C:\\Program Files\\Kestrova\\Waypoint Keeper\\WKHOOK.DLL"
-            echo "- file C:\\WKINFO.TXT"
-            wk_expected_settings_removal no-data
         )
         wk_install_sample --bystanders root,sibling
         wk_reg_delete_value "$WK_SETTINGS_KEY" DataFolder

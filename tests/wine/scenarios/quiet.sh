@@ -13,12 +13,13 @@
 #   at_once       the scheduler runs, nothing else holds a file: 0, the
 #                 product gone before any restart, no RunOnce value left.
 #   keep_data     "/Q /K": 0, the data folder byte for byte as it was; it lies
-#                 inside the program folder, which therefore stays, and with
-#                 it the product's record, as after an interactive run.
+#                 inside the program folder, which therefore stays, while the
+#                 program's files and the product's record go, as after an
+#                 interactive run and its restart.
 #
-# Where the product must be gone as a whole, the sample is installed without
-# its dot-file bystander in the program folder (which would keep the folder,
-# and so the product's record).
+# Where the product must be gone as a whole, its program folder included, the
+# sample is installed without its dot-file bystander in the program folder
+# (which would keep the folder).
 #   second_start  "/Q" while an interactive run shows its dialog: 1618, no
 #                 window of its own, nothing changed.
 #   not_recorded  "/Q" without the value InstallFolder: 0, only the
@@ -142,11 +143,17 @@ keep_data)
     wk_assert_no_value "$WK_RUNONCE_KEY" WKCleanup
     wk_assert_no_value "$WK_SESSION_MANAGER" PendingFileRenameOperations
     gui_live_snapshot live-after
-    live_uninstall_changes | wk_expect_changes live-before live-after
+    {
+        live_uninstall_changes
+        gui_cleanup_changes
+    } | wk_expect_changes live-before live-after
 
     # The restart that follows has nothing left to do.
     gui_full_snapshot after
-    gui_uninstalled_program_changes | wk_expect_changes before after
+    {
+        gui_uninstalled_program_changes
+        gui_cleanup_changes
+    } | wk_expect_changes before after
     ;;
 second_start)
     wk_install_sample
