@@ -1,24 +1,16 @@
 #include "app/cmdline.h"
 
+#include "files/paths.h"
+
 static BOOL IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// TRUE when `text` starts with `head`, ignoring case, and the path ends there.
+// TRUE when `text` starts with the path `head`, ignoring case, and the path
+// ends there.
 static BOOL StartsWithPath(const char* text, const char* head) {
-    int length = lstrlenA(head);
-    if (length == 0 || length >= MAX_PATH) {
-        return FALSE;
-    }
-    char start[MAX_PATH];
-    for (int i = 0; i < length; ++i) {
-        if (text[i] == '\0') {
-            return FALSE;
-        }
-        start[i] = text[i];
-    }
-    start[length] = '\0';
-    return lstrcmpiA(start, head) == 0 && (text[length] == '\0' || IsBlank(text[length]));
+    int length = MatchedHead(text, head);
+    return length > 0 && (text[length] == '\0' || IsBlank(text[length]));
 }
 
 const char* SkipProgramPath(const char* commandLine, const char* ownPath) {

@@ -12,6 +12,7 @@
 // The exit code is 0 on every path.
 #include "app/winmain.h"
 
+#include "actions/uninstall.h"
 #include "app/app_state.h"
 #include "app/cleanup.h"
 #include "app/cmdline.h"
@@ -81,7 +82,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
         return 0;
     }
     AppState.Silent = HasSwitch(commandLine, "/S", "-S");
-    if (HasSwitch(commandLine, "/C", "-C")) {
+    if (HasSwitch(commandLine, kCleanupSwitch, "-C")) {
         if (!IsInteractiveRunInProgress()) {
             RunPostRestartCleanup();
         }

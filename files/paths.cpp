@@ -50,6 +50,22 @@ int LastSeparator(const char* text) {
     return last;
 }
 
+int MatchedHead(const char* text, const char* head) {
+    int length = lstrlenA(head);
+    if (length == 0 || length >= MAX_PATH) {
+        return 0;
+    }
+    char start[MAX_PATH];
+    for (int i = 0; i < length; ++i) {
+        if (text[i] == '\0') {
+            return 0;
+        }
+        start[i] = text[i];
+    }
+    start[length] = '\0';
+    return lstrcmpiA(start, head) == 0 ? length : 0;
+}
+
 static BOOL IsDriveLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }

@@ -30,6 +30,12 @@ BOOL AddTrailingSeparator(char* path);
 // the trail byte of a double-byte character is never taken for one.
 int LastSeparator(const char* text);
 
+// The length of `head` when `text` begins with it, compared as lstrcmpiA
+// compares (case-insensitively), else 0. An empty head, or one of MAX_PATH
+// characters or more, is never found. Whether the match ends at a boundary
+// (a blank, a separator) is the caller's question.
+int MatchedHead(const char* text, const char* head);
+
 // TRUE when `path` is absolute: "X:\..." with a drive letter, or a UNC path
 // "\\server\share...".
 BOOL IsAbsolutePath(const char* path);

@@ -40,17 +40,8 @@ static BOOL IsRootOfVolume(const char* normal) {
 // TRUE when `candidate` is `guarded` or one of its parents, comparing whole
 // components, so C:\WK is never taken for a parent of C:\WKX.
 static BOOL IsSameOrParent(const char* candidate, const char* guarded) {
-    int length = lstrlenA(candidate);
-    if (lstrlenA(guarded) < length) {
-        return FALSE;
-    }
-    char head[MAX_PATH];
-    for (int i = 0; i < length; ++i) {
-        head[i] = guarded[i];
-    }
-    head[length] = '\0';
-    return lstrcmpiA(head, candidate) == 0 &&
-           (guarded[length] == '\0' || guarded[length] == '\\');
+    int length = MatchedHead(guarded, candidate);
+    return length > 0 && (guarded[length] == '\0' || guarded[length] == '\\');
 }
 
 // TRUE when `candidate` (normalised) is `guardedPath` or contains it.

@@ -17,6 +17,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #define WINAPI
 #define CALLBACK
@@ -423,5 +424,9 @@ LPSTR WINAPI CharNextA(LPCSTR text);
 
 // gdi32
 HGDIOBJ WINAPI GetStockObject(int object);
+
+// As in <windows.h>: memset, which the C library gives natively and
+// platform/crt.cpp gives the EXE.
+#define ZeroMemory(destination, length) memset((destination), 0, (length))
 
 #endif  // _WIN32

@@ -269,3 +269,18 @@ HWND MakeTestWindow() {
     return CreateWindowExA(0, "WKTestOwner", "Test owner", 0, 0, 0, 10, 10, NULL, NULL,
                            sim::ExecutableModule(), NULL);
 }
+
+std::string CaseName(const std::string& label) {
+    std::string name;
+    bool wordStart = true;
+    for (char c : label) {
+        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum) {
+            wordStart = true;
+            continue;
+        }
+        name += (wordStart && c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        wordStart = false;
+    }
+    return name;
+}

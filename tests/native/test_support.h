@@ -107,3 +107,8 @@ std::vector<std::string> FirstArguments(const std::string& name);
 // own dialogs and message boxes where the main window is not made: the
 // simulated MessageBoxA and DialogBoxParamA refuse an owner that is no window.
 HWND MakeTestWindow();
+
+// A table row's label as a test name: its letters and digits, each word
+// capitalised ("drive root, 9x" gives "DriveRoot9x"), so that ctest names
+// every row of a TEST_P table by what it tries.
+std::string CaseName(const std::string& label);
