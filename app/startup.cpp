@@ -1,5 +1,7 @@
 // The start-up code of WKUNINSTALL.EXE, in place of a C runtime: it finds the
 // text behind the program's own path and calls WinMain.
+#include "app/startup.h"
+
 #include "app/cmdline.h"
 #include "app/winmain.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "app/winmain.h"
 #include "tests/native/test_support.h"
 
@@ -243,5 +244,62 @@ TEST_F(WinMainTest, FailedWindowEndsTheRunWithNothingChanged) {
         EXPECT_TRUE(sim::LoadedModules().empty());
     }
 }
+
+// ---- The start-up code: the program's own path is never searched for switches
+
+struct StartupCase {
+    const char* label;
+    std::string ownPath;  // what GetModuleFileNameA gives; "" makes it fail
+    std::string commandLine;
+    bool cleanup;
+};
+
+class StartupTest : public WinMainTest, public ::testing::WithParamInterface<StartupCase> {};
+
+// WkStartup hands WinMain the text behind its own path and ends the process
+// with WinMain's code. An own path that GetModuleFileNameA cannot give whole
+// (failed, or cut at MAX_PATH without its zero) is not used: the command
+// line's path then ends at its first blank.
+TEST_P(StartupTest, SkipsItsOwnPathAndExitsWithWinMainsCode) {
+    const StartupCase& c = GetParam();
+    sim::SetExecutablePath(c.ownPath);
+    sim::SetCommandLine(c.commandLine);
+    sim::ClearJournal();
+    UINT exitCode = 0xFFFFFFFF;
+    try {
+        WkStartup();
+        ADD_FAILURE() << "WkStartup returned instead of ending the process";
+    } catch (const sim::ProcessExit& exit) {
+        exitCode = exit.code;
+    }
+    EXPECT_EQ(0u, exitCode);
+    ASSERT_FALSE(sim::Journal().empty());
+    EXPECT_EQ("ExitProcess(0)", sim::Journal().back());
+    EXPECT_EQ(c.cleanup, CleanupRan());
+    EXPECT_EQ(!c.cleanup, sim::LastDialog().opened);
+    if (!c.cleanup) {
+        EXPECT_EQ(sim::ExecutableModule(), AppState.Instance);  // GetModuleHandleA(NULL)
+        EXPECT_TRUE(Unchanged());
+    }
+    EXPECT_EQ(0, sim::OpenHandleCount());
+}
+
+// A folder whose name holds "-C", and an own path longer than MAX_PATH.
+const std::string kDashFolder = "C:\\Program Files\\X -Cut";
+const std::string kDashProgram = kDashFolder + "\\WKUNINSTALL.EXE";
+const std::string kLongProgram = kDashFolder + "\\" + std::string(240, 'd') + "\\WKUNINSTALL.EXE";
+
+INSTANTIATE_TEST_SUITE_P(
+    OwnPaths, StartupTest,
+    ::testing::Values(
+        StartupCase{"quoted own path", kDashProgram, "\"" + kDashProgram + "\"", false},
+        StartupCase{"quoted own path then C", kDashProgram, "\"" + kDashProgram + "\" /C", true},
+        StartupCase{"unquoted own path with blanks", kDashProgram, kDashProgram, false},
+        StartupCase{"unquoted own path in other case", kDashProgram,
+                    "c:\\program files\\x -cut\\wkuninstall.exe  /S", false},
+        StartupCase{"unquoted own path then C", kDashProgram, kDashProgram + " /C", true},
+        StartupCase{"own path unknown", "", kDashProgram, true},
+        StartupCase{"own path cut at MAX PATH", kLongProgram, kLongProgram, true}),
+    [](const ::testing::TestParamInfo<StartupCase>& info) { return CaseName(info.param.label); });
 
 }  // namespace
