@@ -135,7 +135,7 @@ TEST_F(InteractiveTest, EachAnswerLeadsItsOwnWayAndTheRunEndsWithZero) {
             const sim::MessageBoxRecord& box = sim::MessageBoxes()[0];
             EXPECT_EQ(box.owner, window);
             EXPECT_EQ(box.text, ExecutableStringTable().at(1029));
-            EXPECT_EQ(box.caption, "Waypoint Keeper Uninstall");
+            EXPECT_EQ(box.caption, ExecutableText(1024));
             EXPECT_EQ(box.type, 0x21u);
             size_t question = FirstEntry("MessageBoxA");
             EXPECT_GT(question, LastEntry("CreateProcessA"));
@@ -297,8 +297,7 @@ TEST_F(InteractiveTest, TheSilentSwitchSilencesOnlyTheWarning) {
 
         ASSERT_EQ(sim::MessageBoxes().size(), silent ? 1u : 2u);
         if (!silent) {
-            EXPECT_EQ(sim::MessageBoxes()[0].text,
-                      std::string("Unable to run ") + kRegistrationTool);
+            EXPECT_EQ(sim::MessageBoxes()[0].text, ExecutableTextWith(1033, kRegistrationTool));
             EXPECT_EQ(sim::MessageBoxes()[0].owner, MainWindow());
             EXPECT_EQ(sim::MessageBoxes()[0].type, 0x30u);
         }

@@ -187,7 +187,7 @@ TEST_F(LanguageTest, WithoutAModuleTextsComeFromTheExecutableAndNothingIsFreed) 
     ShowMessage(NULL, 1029, 0, MB_OKCANCEL | MB_ICONQUESTION);
     ASSERT_EQ(sim::MessageBoxes().size(), 1u);
     EXPECT_EQ(sim::MessageBoxes()[0].text, ExecutableStringTable().at(1029));
-    EXPECT_EQ(sim::MessageBoxes()[0].caption, "Waypoint Keeper Uninstall");
+    EXPECT_EQ(sim::MessageBoxes()[0].caption, ExecutableText(1024));
 
     sim::ClearJournal();
     FreeLanguageModule();

@@ -10,8 +10,9 @@
 #include "app/app_state.h"
 #include "platform/sim/sim.h"
 
-// Every native test derives from this: the machine is new, AppState is zero,
-// Instance is the simulated executable.
+// Every native test derives from this: the machine is new, with the dialog
+// template and the icon of the resource script; AppState is zero, Instance is
+// the simulated executable.
 class MachineTest : public ::testing::Test {
    protected:
     void SetUp() override;
@@ -57,12 +58,10 @@ extern const char kUserPrograms[];    // C:\WINDOWS\Start Menu\Programs (9x)
 
 // ---- Texts and a whole installed product (interactive-mode tests) ----------
 
-#include <map>
-
-// The executable's own string table (language 1033), text for text as the
-// resource script has it. Tests that show texts pass it to
+// The executable's string table, dialog template and icon come from its
+// resource script; tests that show texts pass ExecutableStringTable() to
 // sim::SetExecutableStrings.
-std::map<UINT, std::string> ExecutableStringTable();
+#include "tests/native/resource_script.h"
 
 // The registry key of the hook library's COM class; the simulated registration
 // tool removes it when it is run with "-u -s" on an existing library.

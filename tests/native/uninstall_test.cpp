@@ -301,8 +301,8 @@ TEST_F(UninstallTest, TheWarningForAMissingToolComesBeforeTheRestUnlessSilent) {
             ASSERT_EQ(sim::MessageBoxes().size(), 1u);
             const sim::MessageBoxRecord& box = sim::MessageBoxes()[0];
             EXPECT_EQ(box.owner, AppState.MainWindow);
-            EXPECT_EQ(box.text, "Unable to run C:\\WINDOWS\\SYSTEM32\\REGSVR32.EXE");
-            EXPECT_EQ(box.caption, "Waypoint Keeper Uninstall");
+            EXPECT_EQ(box.text, ExecutableTextWith(1033, kRegistrationTool));
+            EXPECT_EQ(box.caption, ExecutableText(1024));
             EXPECT_EQ(box.type, 0x30u);
             EXPECT_LT(FirstEntry("MessageBoxA"), FirstEntry("RegSetValueExA", "WKCleanup"));
         }

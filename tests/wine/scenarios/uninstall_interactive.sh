@@ -34,7 +34,8 @@
 #               the module beside the executable comes first and its texts are
 #               used, but it is loaded as data only, so its code never runs.
 # wk-cases: full blanks no_regsvr32 no_regsvr32_silent plant_current_folder plant_exe_folder
-source "$(dirname "$0")/../lib.sh"
+# The driver and its report: the helpers of the GUI scenarios.
+source "$(dirname "$0")/../../gui/gui_lib.sh"
 
 case_name=${1:?"usage: uninstall_interactive.sh <case>"}
 case $case_name in
@@ -49,13 +50,6 @@ WK_PROGS2_DIR=$WK_WIN32_DIR/tests/wine/progs2
 [ -f "$WK_PROGS2_DIR/wkopen.exe" ] || wk_fail "no $WK_PROGS2_DIR/wkopen.exe: build the win32 tree"
 cp "$WK_DRIVER" "$WK_PROGS2_DIR/wkopen.exe" "$WK_HARNESS/bin/"
 
-# The executable's own texts, as the user must see them.
-CAPTION='Waypoint Keeper Uninstall'
-TEXT_1025='Waypoint Keeper Programs will be uninstalled from:'
-TEXT_1026='Waypoint Keeper Data Folder:'
-TEXT_1027='Remove Waypoint Keeper Data'
-TEXT_1028='Uninstalling Waypoint Keeper will remove all components that create enhanced System Restore Checkpoints.  Press OK to continue with the uninstall process or Cancel to return without uninstalling.'
-TEXT_1029='Waypoint Keeper uninstall will complete when your system is rebooted.  Press OK to reboot you system now or Cancel if you do not wish to reboot your system at this time.'
 SYSTEM_FOLDER='C:\windows\system32'
 # How Add/Remove Programs starts the uninstaller: its UninstallString.
 UNINSTALL_COMMAND='"C:\windows\WKUNINSTALL.EXE"'
@@ -67,73 +61,31 @@ UNINSTALL_COMMAND='"C:\windows\WKUNINSTALL.EXE"'
 WK_SNAPSHOT_KEYS=(-x 'Temporary System Parameters' "${WK_SNAPSHOT_KEYS[@]}" "$WK_HOOK_CLSID_KEY" "$WK_HOOK_PROGID_KEY")
 
 # ----------------------------------------------------------------------------
-# The driver
-
-# drive <label> <current folder> [--driver-option...] <command line> <step>...:
-# runs the driver, and so the uninstaller, with this current folder; its
-# report goes to W:\<label>.report.
-drive() {
-    local label=$1 folder=$2
-    shift 2
-    local report=$WK_HARNESS/$label.report rc=0
-    (cd "$(wk_win_to_unix "$folder")" && timeout "${WK_WINE_TIMEOUT:-120}" \
-        wine 'W:\bin\WKDRIVER.EXE' --timeout=30000 "$@") | tr -d '\r' >"$report" || rc=$?
-    if [ "$rc" -ne 0 ] || ! grep -q '^exit_code=' "$report"; then
-        wk_fail "the driver ($label: $*) ended with status $rc; its report:
-$(cat "$report")"
-    fi
-}
-
-# report_get <label> <key> [<n>]: a value of a driver report; with <n>, of the
-# n-th message box the driver waited for (keys box.*).
-report_get() {
-    local report=$WK_HARNESS/$1.report
-    awk -v key="$2" -v box="${3:-0}" '
-        /^box\.found=/ { boxes++ }
-        box > 0 && boxes != box { next }
-        index($0, key "=") == 1 { print substr($0, length(key) + 2); found = 1; exit }
-        END { exit !found }' "$report" || wk_fail "the driver report $1 has no $2${3:+ for box $3}"
-}
-
-# expect <label> <key> <expected> [<n>]
-expect() {
-    wk_assert_eq "$1: $2${4:+ (box $4)}" "$3" "$(report_get "$1" "$2" "${4:-}")"
-}
-
-# expect_buttons <label> <n> <id>...: the n-th message box has exactly these
-# buttons (by command id).
-expect_buttons() {
-    local label=$1 box=$2
-    shift 2
-    local seen
-    seen=$(awk -v box="$box" '/^box\.found=/ { boxes++ } boxes == box && /^box\.button\./ {
-        sub(/^box\.button\./, ""); sub(/=.*/, ""); print }' "$WK_HARNESS/$label.report" | xargs)
-    wk_assert_eq "$label: the buttons of box $box" "$*" "$seen"
-}
+# What the driver saw (the executable's texts are gui_lib.sh's GUI_TEXT_*)
 
 # The dialog as the run saw it: the folders as recorded, the check box ticked,
 # and the descriptive texts given (default: the executable's own).
 expect_dialog() {
     local label=$1
-    expect "$label" dialog.caption "$CAPTION"
-    expect "$label" dialog.1000 "${2:-$TEXT_1025}"
-    expect "$label" dialog.1001 "$PROGRAM"
-    expect "$label" dialog.1002 "${3:-$TEXT_1026}"
-    expect "$label" dialog.1003 "$DATA"
-    expect "$label" dialog.1004 "${4:-$TEXT_1027}"
-    expect "$label" dialog.1005 "${5:-$TEXT_1028}"
-    expect "$label" dialog.check 1
-    expect "$label" ok.closed 1
+    gui_expect "$label" dialog.caption "$GUI_DIALOG_CAPTION"
+    gui_expect "$label" dialog.1000 "${2:-$GUI_TEXT_1025}"
+    gui_expect "$label" dialog.1001 "$PROGRAM"
+    gui_expect "$label" dialog.1002 "${3:-$GUI_TEXT_1026}"
+    gui_expect "$label" dialog.1003 "$DATA"
+    gui_expect "$label" dialog.1004 "${4:-$GUI_TEXT_1027}"
+    gui_expect "$label" dialog.1005 "${5:-$GUI_TEXT_1028}"
+    gui_expect "$label" dialog.check 1
+    gui_expect "$label" ok.closed 1
 }
 
 # The restart question (the n-th box of the run), answered with Cancel.
 expect_restart_question() {
     local label=$1 box=$2
-    expect "$label" box.caption "${3:-$CAPTION}" "$box"
-    expect "$label" box.text "${4:-$TEXT_1029}" "$box"
-    expect_buttons "$label" "$box" 1 2
-    expect "$label" cancel.closed 1
-    expect "$label" exit_code 0
+    gui_expect "$label" box.caption "${3:-$GUI_TEXT_1024}" "$box"
+    gui_expect "$label" box.text "${4:-$GUI_TEXT_1029}" "$box"
+    gui_expect_buttons "$label" "$box" 1 2
+    gui_expect "$label" cancel.closed 1
+    gui_expect "$label" exit_code 0
 }
 
 # ----------------------------------------------------------------------------
@@ -195,11 +147,11 @@ case_whole_cycle() {
         wk_start_background open.ready 'W:\bin\wkopen.exe' "$PROGRAM\\$held" 'W:\open.ready'
     fi
     wk_snapshot before
-    drive run 'W:\' --await-window=WKSchedulerWindow "$UNINSTALL_COMMAND" dialog ok box cancel
-    expect run await.found WKSchedulerWindow
+    gui_drive_in run 'W:\' --await-window=WKSchedulerWindow "$UNINSTALL_COMMAND" dialog ok box cancel
+    gui_expect run await.found WKSchedulerWindow
     expect_dialog run
     expect_restart_question run 1
-    expect run shown 2
+    gui_expect run shown 2
     expect_scheduler_ended
     expect_uninstalled
     wk_snapshot after
@@ -251,16 +203,16 @@ case_no_regsvr32() {
     mv "$system32/regsvr32.exe" "$system32/regsvr32.exe.away"
     wk_snapshot before
     if [ -z "$silent" ]; then
-        drive run 'W:\' "$UNINSTALL_COMMAND" dialog ok box ok box cancel
-        expect run box.caption "$CAPTION" 1
-        expect run box.text "Unable to run $SYSTEM_FOLDER\\REGSVR32.EXE" 1
-        expect_buttons run 1 1
+        gui_drive_in run 'W:\' "$UNINSTALL_COMMAND" dialog ok box ok box cancel
+        gui_expect run box.caption "$GUI_TEXT_1024" 1
+        gui_expect run box.text "$(gui_text_with 1033 "$SYSTEM_FOLDER\\REGSVR32.EXE")" 1
+        gui_expect_buttons run 1 1
         expect_restart_question run 2
-        expect run shown 3
+        gui_expect run shown 3
     else
-        drive run 'W:\' "$UNINSTALL_COMMAND /S" dialog ok box cancel
+        gui_drive_in run 'W:\' "$UNINSTALL_COMMAND /S" dialog ok box cancel
         expect_restart_question run 1
-        expect run shown 2
+        gui_expect run shown 2
     fi
     expect_dialog run
     expect_uninstalled
@@ -304,7 +256,7 @@ case_plant() {
         cp "$plant" "$(wk_win_to_unix 'C:\windows')/ENUWK32.dll"
     fi
     wk_snapshot before
-    drive run "$folder" "$UNINSTALL_COMMAND" dialog ok box cancel
+    gui_drive_in run "$folder" "$UNINSTALL_COMMAND" dialog ok box cancel
     if [ "$where" = current ]; then
         expect_dialog run
         expect_restart_question run 1
