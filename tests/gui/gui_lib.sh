@@ -147,8 +147,8 @@ gui_run_driver() {
     # GUI_LC_ALL: the locale of the driver and so of the uninstaller, given
     # to those programs alone (the shell itself may not have that locale).
     (cd "$folder" && env LC_ALL="${GUI_LC_ALL:-$LC_ALL}" timeout "${WK_WINE_TIMEOUT:-120}" \
-        wine 'W:\bin\WKDRIVER.EXE' --timeout="$WK_GUI_TIMEOUT_MS" "$@") |
-        tr -d '\r' >"$report" || rc=$?
+        wine 'W:\bin\WKDRIVER.EXE' --timeout="$WK_GUI_TIMEOUT_MS" \
+        --dialog-caption="$GUI_DIALOG_CAPTION" "$@") | tr -d '\r' >"$report" || rc=$?
     if [ "$rc" -ne 0 ] || ! grep -q '^exit_code=' "$report"; then
         wk_fail "the driver ($label: $*) ended with status $rc; its report:
 $(cat "$report")"
@@ -225,15 +225,16 @@ gui_xwatch_expect() {
 }
 
 # ----------------------------------------------------------------------------
-# Full snapshots: every file of every drive (tests/wine/snapshot.py) and the
-# whole registry as the wineserver saves it (regsnap.py). Taking one ends the
-# session; the next Wine command starts a new one, which is a restart.
+# Full snapshots: every file of every drive and the whole registry as the
+# wineserver saves it (both by tests/wine/snapshot.py, in the entry format of
+# every snapshot). Taking one ends the session; the next Wine command starts
+# a new one, which is a restart.
 
 gui_full_snapshot() {
     wk_session_stop
     {
         python3 "$WK_SNAPSHOT_PY" files "$WK_PREFIX"
-        python3 "$WK_GUI_DIR/regsnap.py" "$WK_PREFIX"
+        python3 "$WK_SNAPSHOT_PY" saved-registry "$WK_PREFIX"
     } | LC_ALL=C sort >"$WK_SNAPSHOTS/$1"
 }
 
@@ -262,37 +263,13 @@ gui_new_session() {
 # files whose names start with a dot are never deleted. The settings key
 # stays too, with the value Version that the uninstaller does not know.
 
-# The program files and the product's other files, shortcuts and records.
+# The program files and the product's other files, shortcuts and records
+# (the lists of tests/wine/lib.sh; the RunOnce value is gone again once the
+# cleanup run is over).
 gui_uninstalled_program_changes() {
-    local current='HKLM\Software\Microsoft\Windows\CurrentVersion'
-    local clsid='HKLM\Software\Classes\CLSID\{EEF429AD-8D9E-4652-B916-C3F7DDFA8652}'
-    local progid='HKLM\Software\Classes\WaypointKeeper.Hook'
-    local group='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Waypoint Keeper'
-    cat <<CHANGES
-# The scheduler stand-in counts the "/KILL" requests it was given.
-+ key HKCU\\Software\\WKTest
-+ value HKCU\\Software\\WKTest: KillRequests
-- file C:\\users\\Public\\Desktop\\Waypoint Keeper.LNK
-- dir $group
-- file $group\\Read Me.lnk
-- file $group\\Uninstall Waypoint Keeper.lnk
-- file $group\\Waypoint Keeper.lnk
-- key $current\\Uninstall\\Waypoint Keeper
-- value $current\\Uninstall\\Waypoint Keeper: DisplayName
-- value $current\\Uninstall\\Waypoint Keeper: UninstallString
-- value $current\\Run: WaypointKeeper
-- key $clsid
-- key $clsid\\InprocServer32
-- key $clsid\\ProgID
-- value $clsid: (default)
-- value $clsid\\InprocServer32: (default)
-- value $clsid\\InprocServer32: ThreadingModel
-- value $clsid\\ProgID: (default)
-- key $progid
-- key $progid\\CLSID
-- value $progid: (default)
-- value $progid\\CLSID: (default)
-CHANGES
+    wk_expected_kill_request
+    wk_expected_record_removal
+    wk_expected_com_removal
     wk_expected_program_files "$GUI_PROGRAM"
 }
 
@@ -303,14 +280,8 @@ gui_uninstalled_data_changes() {
 
 # What only the cleanup run after the restart removes.
 gui_cleanup_changes() {
-    cat <<'CHANGES'
-- file C:\WKINFO.TXT
-- value HKLM\Software\Kestrova\Waypoint Keeper: InstallFolder
-- value HKLM\Software\Kestrova\Waypoint Keeper: DataFolder
-- key HKLM\Software\Kestrova\WaypointKeeper
-- value HKLM\Software\Kestrova\WaypointKeeper: LastCheckpoint
-- value HKLM\Software\Kestrova\WaypointKeeper: Schedule
-CHANGES
+    echo '- file C:\WKINFO.TXT'
+    wk_expected_settings_removal
 }
 
 # ----------------------------------------------------------------------------
