@@ -260,7 +260,6 @@ typedef struct _TOKEN_PRIVILEGES {
 #define WM_USER 0x0400
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
-#define BM_CLICK 0x00F5
 #define BST_UNCHECKED 0
 #define BST_CHECKED 1
 #define IDOK 1
@@ -401,7 +400,6 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
                             HINSTANCE instance, LPVOID param);
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI DestroyWindow(HWND window);
-BOOL WINAPI ShowWindow(HWND window, int command);
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void WINAPI PostQuitMessage(int code);
 BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT first, UINT last);

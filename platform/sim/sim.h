@@ -157,8 +157,8 @@ const DialogRecord& LastDialog();
 void FailRegisterClass(bool on);
 void FailCreateWindow(bool on);
 // Whether any window that CreateWindowExA made was ever visible (WS_VISIBLE at
-// creation, or ShowWindow); dialogs and message boxes are recorded by
-// LastDialog() and MessageBoxes() instead.
+// creation: the logic has no ShowWindow); dialogs and message boxes are
+// recorded by LastDialog() and MessageBoxes() instead.
 bool AnyWindowWasVisible();
 // Every window CreateWindowExA made, in creation order, as it was created.
 struct WindowRecord {

@@ -19,7 +19,6 @@ namespace detail {
 namespace {
 
 constexpr WORD kClicked = 0;  // BN_CLICKED
-constexpr int kHide = 0;      // SW_HIDE
 constexpr uintptr_t kBroadcast = 0xFFFF;
 constexpr const char* kDialogClass = "#32770";
 
@@ -348,9 +347,6 @@ LRESULT ControlMessage(HWND dialogHandle, int id, UINT message, WPARAM wParam) {
             return 0;
         case BM_GETCHECK:
             return checkable ? checks[id] : BST_UNCHECKED;
-        case BM_CLICK:
-            Click(dialogHandle, id);
-            return 0;
         default:
             return 0;
     }
@@ -590,24 +586,6 @@ BOOL WINAPI DestroyWindow(HWND window) {
     }
     End(slot, Dec(ok));
     return ok;
-}
-
-BOOL WINAPI ShowWindow(HWND window, int command) {
-    Slot slot = Begin(Call("ShowWindow", {Handle(window), Dec(command)}));
-    Window* target = Live(window);
-    BOOL wasVisible = FALSE;
-    if (target == nullptr) {
-        SetLastError(kErrorInvalidWindowHandle);
-    } else {
-        wasVisible = target->visible ? TRUE : FALSE;
-        bool show = command != kHide;
-        MarkVisible(*target, show);
-        if (show != (wasVisible != FALSE)) {
-            Deliver(window, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-        }
-    }
-    End(slot, Dec(wasVisible));
-    return wasVisible;
 }
 
 // ---- user32: messages --------------------------------------------------------------------------
