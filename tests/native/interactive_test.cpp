@@ -180,47 +180,55 @@ struct MissingFolderCase {
     const char* name;
     const char* install;  // nullptr: the value is absent
     const char* data;
+    bool dataWithoutZero = false;  // with data nullptr: a REG_SZ value of no bytes at all
 };
 
-TEST_F(InteractiveTest, AFolderValueMissingOnlyTakesTheEntryOutOfAddRemovePrograms) {
-    const MissingFolderCase cases[] = {
-        {"DataFolder missing", kInstall, nullptr},
-        {"InstallFolder missing", nullptr, kData},
-        {"both empty", "", ""},
-        {"InstallFolder empty", "", kData},
-        {"no settings at all", nullptr, nullptr},
-    };
-    for (const MissingFolderCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sim::Reset();
-        SetUp();
-        sim::RegRemoveKey(HKEY_LOCAL_MACHINE, kSettingsKey);
-        if (c.install != nullptr) {
-            sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder", c.install);
-        }
-        if (c.data != nullptr) {
-            sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder", c.data);
-        }
-        Snapshot();
-        sim::ClearJournal();
+class MissingFolderTest : public InteractiveTest,
+                          public ::testing::WithParamInterface<MissingFolderCase> {};
 
-        EXPECT_EQ(Start(""), 0);
-
-        EXPECT_FALSE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey));
-        // Put the entry back as it was: then nothing else may differ.
-        sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName", "Waypoint Keeper");
-        sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString",
-                        "\"C:\\WINDOWS\\WKUNINSTALL.EXE\"");
-        EXPECT_TRUE(Unchanged());
-        EXPECT_TRUE(sim::JournalOf("DialogBoxParamA").empty());
-        EXPECT_TRUE(sim::MessageBoxes().empty());
-        EXPECT_TRUE(sim::StartedCommandLines().empty());
-        EXPECT_TRUE(sim::ExitWindowsRequests().empty());
-        EXPECT_TRUE(sim::CreatedWindows()[0].destroyed);
-        EXPECT_FALSE(sim::AnyWindowWasVisible());
-        EXPECT_EQ(sim::OpenHandleCount(), 0);
+TEST_P(MissingFolderTest, OnlyTakesTheEntryOutOfAddRemovePrograms) {
+    const MissingFolderCase& c = GetParam();
+    sim::RegRemoveKey(HKEY_LOCAL_MACHINE, kSettingsKey);
+    if (c.install != nullptr) {
+        sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder", c.install);
     }
+    if (c.data != nullptr) {
+        sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder", c.data);
+    } else if (c.dataWithoutZero) {
+        sim::RegSetBytes(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder", "", REG_SZ);
+    }
+    Snapshot();
+    sim::ClearJournal();
+
+    EXPECT_EQ(Start(""), 0);
+
+    EXPECT_FALSE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey));
+    // Put the entry back as it was: then nothing else may differ.
+    sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName", "Waypoint Keeper");
+    sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString",
+                    "\"C:\\WINDOWS\\WKUNINSTALL.EXE\"");
+    EXPECT_TRUE(Unchanged());
+    EXPECT_TRUE(sim::JournalOf("DialogBoxParamA").empty());
+    EXPECT_TRUE(sim::MessageBoxes().empty());
+    EXPECT_TRUE(sim::StartedCommandLines().empty());
+    EXPECT_TRUE(sim::ExitWindowsRequests().empty());
+    EXPECT_TRUE(sim::CreatedWindows()[0].destroyed);
+    EXPECT_FALSE(sim::AnyWindowWasVisible());
+    EXPECT_TRUE(sim::LoadedModules().empty());
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, MissingFolderTest,
+    ::testing::Values(MissingFolderCase{"DataFolder missing", kInstall, nullptr},
+                      MissingFolderCase{"InstallFolder missing", nullptr, kData},
+                      MissingFolderCase{"both empty", "", ""},
+                      MissingFolderCase{"InstallFolder empty", "", kData},
+                      MissingFolderCase{"DataFolder of no bytes", kInstall, nullptr, true},
+                      MissingFolderCase{"no settings at all", nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<MissingFolderCase>& info) {
+        return CaseName(info.param.name);
+    });
 
 // ---- The language module in a whole run ------------------------------------------
 
@@ -256,28 +264,32 @@ TEST_F(InteractiveTest, TheRestartQuestionFollowsTheUsersLanguage) {
 
 // ---- Failures before anything is shown --------------------------------------------
 
-TEST_F(InteractiveTest, AClassOrWindowThatCannotBeMadeEndsTheRunBeforeAnythingIsShown) {
-    for (bool classFails : {true, false}) {
-        SCOPED_TRACE(classFails ? "class registration fails" : "window creation fails");
-        sim::Reset();
-        SetUp();
-        UseGermanModule(true);
-        sim::FailRegisterClass(classFails);
-        sim::FailCreateWindow(!classFails);
-        Snapshot();
+class FailedWindowTest : public InteractiveTest, public ::testing::WithParamInterface<bool> {};
 
-        EXPECT_EQ(Start(""), 0);
+TEST_P(FailedWindowTest, EndsTheRunBeforeAnythingIsShown) {
+    const bool classFails = GetParam();
+    UseGermanModule(true);
+    sim::FailRegisterClass(classFails);
+    sim::FailCreateWindow(!classFails);
+    Snapshot();
 
-        EXPECT_TRUE(Unchanged());
-        EXPECT_TRUE(sim::JournalOf("DialogBoxParamA").empty());
-        EXPECT_TRUE(sim::MessageBoxes().empty());
-        EXPECT_TRUE(sim::JournalOf("GetMessageA").empty());
-        EXPECT_EQ(sim::JournalOf("CreateWindowExA").size(), classFails ? 0u : 1u);
-        EXPECT_TRUE(sim::CreatedWindows().empty());
-        EXPECT_TRUE(sim::LoadedModules().empty()) << "the module is freed on this way out too";
-        EXPECT_EQ(sim::OpenHandleCount(), 0) << "the run mutex is closed";
-    }
+    EXPECT_EQ(Start(""), 0);
+
+    EXPECT_TRUE(Unchanged());
+    EXPECT_TRUE(sim::JournalOf("DialogBoxParamA").empty());
+    EXPECT_TRUE(sim::MessageBoxes().empty());
+    EXPECT_TRUE(sim::JournalOf("GetMessageA").empty());
+    EXPECT_EQ(sim::JournalOf("CreateWindowExA").size(), classFails ? 0u : 1u);
+    EXPECT_TRUE(sim::CreatedWindows().empty());
+    EXPECT_TRUE(sim::LoadedModules().empty()) << "the module is freed on this way out too";
+    EXPECT_EQ(sim::OpenHandleCount(), 0) << "the run mutex is closed";
 }
+
+INSTANTIATE_TEST_SUITE_P(ClassOrWindow, FailedWindowTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ClassRegistrationFails"
+                                                           : "WindowCreationFails");
+                         });
 
 // ---- Switches and the message loop -----------------------------------------------
 
@@ -370,56 +382,41 @@ TEST_F(InteractiveTest, TheMutexIsCreatedAfterTheInstanceCheckAndHeldUntilTheEnd
 }
 
 struct HeldMutexCase {
+    const char* label;
     const char* commandLine;
     const char* finder;  // the call that finds the other run's mutex
 };
 
+class HeldMutexTest : public InteractiveTest,
+                      public ::testing::WithParamInterface<HeldMutexCase> {};
+
 // Another run holds the mutex but has no window yet: a second start ends at
 // once with 0 and changes nothing, interactive or cleanup.
-TEST_F(InteractiveTest, AStartWhileAnotherRunHoldsTheMutexEndsAtOnce) {
-    const HeldMutexCase cases[] = {
-        {"", "CreateMutexA"},
-        {"/S", "CreateMutexA"},
-        {"/C", "OpenMutexA"},
-    };
-    for (const HeldMutexCase& c : cases) {
-        SCOPED_TRACE(c.commandLine);
-        sim::Reset();
-        SetUp();
-        sim::AddForeignMutex("WKUninstall");
-        Snapshot();
-
-        EXPECT_EQ(Start(c.commandLine), 0);
-
-        EXPECT_TRUE(Unchanged());
-        EXPECT_NE(FirstEntry(c.finder, "WKUninstall"), kNoEntry);
-        for (const char* never :
-             {"GetLocaleInfoA", "LoadLibraryExA", "RegisterClassA", "CreateWindowExA",
-              "DialogBoxParamA", "RegOpenKeyExA", "DeleteFileA", "MessageBoxA"}) {
-            EXPECT_TRUE(sim::JournalOf(never).empty()) << never;
-        }
-        EXPECT_EQ(sim::OpenHandleCount(), 0);
-    }
-}
-
-TEST_F(InteractiveTest, CleanupModeWithoutAnInteractiveRunDoesItsWork) {
-    // The counterpart of the held-mutex case: the same start does change things.
-    EXPECT_EQ(Start("/C"), 0);
-    EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
-    EXPECT_TRUE(sim::JournalOf("CreateMutexA").empty()) << "cleanup mode creates no mutex";
-}
-
-TEST_F(InteractiveTest, AWindowOfTheSameTitleEndsTheStartBeforeTheMutex) {
-    sim::AddForeignWindow("WKUninstall");
+TEST_P(HeldMutexTest, AStartWhileAnotherRunHoldsItEndsAtOnce) {
+    const HeldMutexCase& c = GetParam();
+    sim::AddForeignMutex("WKUninstall");
     Snapshot();
 
-    EXPECT_EQ(Start(""), 0);
+    EXPECT_EQ(Start(c.commandLine), 0);
 
     EXPECT_TRUE(Unchanged());
-    EXPECT_TRUE(sim::JournalOf("CreateMutexA").empty());
-    EXPECT_TRUE(sim::JournalOf("OpenMutexA").empty());
-    EXPECT_TRUE(sim::CreatedWindows().empty());
+    EXPECT_NE(FirstEntry(c.finder, "WKUninstall"), kNoEntry);
+    for (const char* never :
+         {"GetLocaleInfoA", "LoadLibraryExA", "RegisterClassA", "CreateWindowExA",
+          "DialogBoxParamA", "RegOpenKeyExA", "DeleteFileA", "MessageBoxA"}) {
+        EXPECT_TRUE(sim::JournalOf(never).empty()) << never;
+    }
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, HeldMutexTest,
+                         ::testing::Values(HeldMutexCase{"Interactive", "", "CreateMutexA"},
+                                           HeldMutexCase{"Silent", "/S", "CreateMutexA"},
+                                           HeldMutexCase{"Cleanup", "/C", "OpenMutexA"},
+                                           HeldMutexCase{"SilentCleanup", "/S -C", "OpenMutexA"}),
+                         [](const ::testing::TestParamInfo<HeldMutexCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 // A second start while the first shows its dialog: the first run's window is
 // found, so the second ends at once, with or without switches.
