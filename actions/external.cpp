@@ -54,17 +54,16 @@ void UnregisterServer(const char* serverPath) {
     char arguments[MAX_PATH];
     toolPath[0] = '\0';
     UINT length = GetSystemDirectoryA(systemFolder, MAX_PATH);
-    BOOL composed = length > 0 && length < MAX_PATH &&
-                    JoinFolderFile(toolPath, systemFolder, "REGSVR32.EXE") &&
-                    CopyText(arguments, MAX_PATH, "-u -s \"") &&
-                    AppendText(arguments, MAX_PATH, serverPath) &&
-                    AppendText(arguments, MAX_PATH, "\"");
+    BOOL composed =
+        length > 0 && length < MAX_PATH && JoinFolderFile(toolPath, systemFolder, "REGSVR32.EXE") &&
+        CopyText(arguments, MAX_PATH, "-u -s \"") && AppendText(arguments, MAX_PATH, serverPath) &&
+        AppendText(arguments, MAX_PATH, "\"");
     // Arguments that would not fit are not started, as for a tool that cannot be.
     if (composed && RunAndWait(toolPath, arguments)) {
         return;
     }
     if (!AppState.Silent) {
-        ShowFormattedMessage(AppState.MainWindow, kStringUnableToRun, 0,
-                             MB_OK | MB_ICONEXCLAMATION, toolPath);
+        ShowFormattedMessage(AppState.MainWindow, kStringUnableToRun, 0, MB_OK | MB_ICONEXCLAMATION,
+                             toolPath);
     }
 }

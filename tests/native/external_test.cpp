@@ -247,7 +247,8 @@ TEST_P(MissingToolTest, IsWarnedAboutUnlessSilent) {
         ASSERT_EQ(sim::MessageBoxes().size(), 1u);
         const sim::MessageBoxRecord& box = sim::MessageBoxes()[0];
         EXPECT_EQ(box.owner, AppState.MainWindow);
-        EXPECT_EQ(box.text, ExecutableTextWith(1033, std::string(c.systemFolder) + "\\REGSVR32.EXE"));
+        EXPECT_EQ(box.text,
+                  ExecutableTextWith(1033, std::string(c.systemFolder) + "\\REGSVR32.EXE"));
         EXPECT_EQ(box.caption, ExecutableText(1024));
         EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
         EXPECT_EQ(box.type, 0x30u);
@@ -260,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
     Machines, MissingToolTest,
     ::testing::Values(WarningCase{"missing", "C:\\WINDOWS\\SYSTEM32", FALSE},
                       WarningCase{"missing, silent", "C:\\WINDOWS\\SYSTEM32", TRUE},
-                      WarningCase{"missing in another system folder", "C:\\WINNT\\System32", FALSE}),
+                      WarningCase{"missing in another system folder", "C:\\WINNT\\System32",
+                                  FALSE}),
     [](const ::testing::TestParamInfo<WarningCase>& info) { return CaseName(info.param.name); });
 
 // "-u -s ", the quotes and the server path must fit 260 characters with the
@@ -297,8 +299,10 @@ TEST_P(ArgumentRoomTest, ArgumentsThatWouldNotFitAreNotStarted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerPaths, ArgumentRoomTest,
-                         ::testing::Values(ArgumentRoomCase{251, FALSE}, ArgumentRoomCase{252, FALSE},
-                                           ArgumentRoomCase{251, TRUE}, ArgumentRoomCase{252, TRUE}),
+                         ::testing::Values(ArgumentRoomCase{251, FALSE},
+                                           ArgumentRoomCase{252, FALSE},
+                                           ArgumentRoomCase{251, TRUE},
+                                           ArgumentRoomCase{252, TRUE}),
                          [](const ::testing::TestParamInfo<ArgumentRoomCase>& info) {
                              return "Server" + std::to_string(info.param.serverLength) +
                                     (info.param.silent ? "Silent" : "");

@@ -94,67 +94,68 @@ sim::DialogScript Dialog(int command, bool clear = false, bool fail = false) {
     return script;
 }
 
-TEST_F(InteractiveTest, EachAnswerLeadsItsOwnWayAndTheRunEndsWithZero) {
-    const PathCase cases[] = {
-        {"the dialog fails to open", Dialog(IDOK, false, true), {IDOK}, false, false},
-        {"Cancel", Dialog(IDCANCEL), {IDOK}, false, false},
-        {"box cleared, then Cancel", Dialog(IDCANCEL, true), {IDOK}, false, false},
-        {"OK, then Cancel at the question", Dialog(IDOK), {IDCANCEL}, true, false},
-        {"OK, then OK at the question", Dialog(IDOK), {IDOK}, true, true},
-        {"OK, then an answer that is not OK", Dialog(IDOK), {7 /* IDNO */}, true, false},
-        {"box cleared, OK, then OK", Dialog(IDOK, true), {IDOK}, true, true},
-    };
-    for (const PathCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sim::Reset();
-        SetUp();
-        sim::ScriptDialog(c.dialog);
-        sim::ScriptMessageBoxAnswers(c.answers);
-        Snapshot();
+class AnswerPathTest : public InteractiveTest, public ::testing::WithParamInterface<PathCase> {};
 
-        EXPECT_EQ(Start(""), 0);
+TEST_P(AnswerPathTest, EachAnswerLeadsItsOwnWayAndTheRunEndsWithZero) {
+    const PathCase& c = GetParam();
+    sim::ScriptDialog(c.dialog);
+    sim::ScriptMessageBoxAnswers(c.answers);
+    Snapshot();
 
-        HWND window = MainWindow();
-        ASSERT_NE(window, nullptr);
-        EXPECT_TRUE(sim::CreatedWindows()[0].destroyed);
-        EXPECT_FALSE(sim::AnyWindowWasVisible());
-        EXPECT_EQ(sim::JournalOf("DialogBoxParamA").size(), 1u);
-        EXPECT_EQ(sim::LastDialog().owner, window);
-        if (!c.uninstalled) {
-            EXPECT_TRUE(Unchanged()) << "nothing on the machine has changed";
-            EXPECT_TRUE(sim::StartedCommandLines().empty());
-            EXPECT_TRUE(sim::MessageBoxes().empty());
-        } else {
-            // UninstallProduct ran once, then the question was asked.
-            EXPECT_EQ(sim::StartedCommandLines().size(), 2u);
-            EXPECT_EQ(sim::JournalOf("RegSetValueExA").size(), 1u);
-            EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
-            EXPECT_FALSE(sim::Exists(std::string(kInstall) + "\\README.TXT"));
-            EXPECT_EQ(sim::Exists(std::string(kData) + "\\WKLOG.TXT"), c.dialog.clearCheckBox);
-            ASSERT_EQ(sim::MessageBoxes().size(), 1u);
-            const sim::MessageBoxRecord& box = sim::MessageBoxes()[0];
-            EXPECT_EQ(box.owner, window);
-            EXPECT_EQ(box.text, ExecutableStringTable().at(1029));
-            EXPECT_EQ(box.caption, ExecutableText(1024));
-            EXPECT_EQ(box.type, 0x21u);
-            size_t question = FirstEntry("MessageBoxA");
-            EXPECT_GT(question, LastEntry("CreateProcessA"));
-            EXPECT_GT(question, LastEntry("FindFirstFileA"));
-            EXPECT_LT(question, FirstEntry("DestroyWindow"));
-        }
-        if (c.restarted) {
-            EXPECT_EQ(sim::ExitWindowsRequests(), std::vector<UINT>{EWX_REBOOT});
-            EXPECT_GT(FirstEntry("ExitWindowsEx"), FirstEntry("MessageBoxA"));
-            EXPECT_LT(FirstEntry("ExitWindowsEx"), FirstEntry("DestroyWindow"));
-        } else {
-            EXPECT_TRUE(sim::ExitWindowsRequests().empty());
-            EXPECT_TRUE(sim::JournalOf("OpenProcessToken").empty());
-        }
-        EXPECT_TRUE(BystandersIntact());
-        EXPECT_EQ(sim::OpenHandleCount(), 0);
-        EXPECT_EQ(sim::OpenHeapBlocks(), 0);
+    EXPECT_EQ(Start(""), 0);
+
+    HWND window = MainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(sim::CreatedWindows()[0].destroyed);
+    EXPECT_FALSE(sim::AnyWindowWasVisible());
+    EXPECT_EQ(sim::JournalOf("DialogBoxParamA").size(), 1u);
+    EXPECT_EQ(sim::LastDialog().owner, window);
+    if (!c.uninstalled) {
+        EXPECT_TRUE(Unchanged()) << "nothing on the machine has changed";
+        EXPECT_TRUE(sim::StartedCommandLines().empty());
+        EXPECT_TRUE(sim::MessageBoxes().empty());
+    } else {
+        // UninstallProduct ran once, then the question was asked.
+        EXPECT_EQ(sim::StartedCommandLines().size(), 2u);
+        EXPECT_EQ(sim::JournalOf("RegSetValueExA").size(), 1u);
+        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
+        EXPECT_FALSE(sim::Exists(std::string(kInstall) + "\\README.TXT"));
+        EXPECT_EQ(sim::Exists(std::string(kData) + "\\WKLOG.TXT"), c.dialog.clearCheckBox);
+        ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+        const sim::MessageBoxRecord& box = sim::MessageBoxes()[0];
+        EXPECT_EQ(box.owner, window);
+        EXPECT_EQ(box.text, ExecutableStringTable().at(1029));
+        EXPECT_EQ(box.caption, ExecutableText(1024));
+        EXPECT_EQ(box.type, 0x21u);
+        size_t question = FirstEntry("MessageBoxA");
+        EXPECT_GT(question, LastEntry("CreateProcessA"));
+        EXPECT_GT(question, LastEntry("FindFirstFileA"));
+        EXPECT_LT(question, FirstEntry("DestroyWindow"));
     }
+    if (c.restarted) {
+        EXPECT_EQ(sim::ExitWindowsRequests(), std::vector<UINT>{EWX_REBOOT});
+        EXPECT_GT(FirstEntry("ExitWindowsEx"), FirstEntry("MessageBoxA"));
+        EXPECT_LT(FirstEntry("ExitWindowsEx"), FirstEntry("DestroyWindow"));
+    } else {
+        EXPECT_TRUE(sim::ExitWindowsRequests().empty());
+        EXPECT_TRUE(sim::JournalOf("OpenProcessToken").empty());
+    }
+    EXPECT_TRUE(BystandersIntact());
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
+    EXPECT_EQ(sim::OpenHeapBlocks(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AnswerPathTest,
+    ::testing::Values(
+        PathCase{"the dialog fails to open", Dialog(IDOK, false, true), {IDOK}, false, false},
+        PathCase{"Cancel", Dialog(IDCANCEL), {IDOK}, false, false},
+        PathCase{"box cleared, then Cancel", Dialog(IDCANCEL, true), {IDOK}, false, false},
+        PathCase{"OK, then Cancel at the question", Dialog(IDOK), {IDCANCEL}, true, false},
+        PathCase{"OK, then OK at the question", Dialog(IDOK), {IDOK}, true, true},
+        PathCase{"OK, then an answer that is not OK", Dialog(IDOK), {7 /* IDNO */}, true, false},
+        PathCase{"box cleared, OK, then OK", Dialog(IDOK, true), {IDOK}, true, true}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return CaseName(info.param.name); });
 
 // The start message is posted from WM_CREATE and taken by the message loop.
 TEST_F(InteractiveTest, TheStartMessageIsPostedWhileTheWindowIsCreated) {
@@ -293,32 +294,38 @@ INSTANTIATE_TEST_SUITE_P(ClassOrWindow, FailedWindowTest, ::testing::Bool(),
 
 // ---- Switches and the message loop -----------------------------------------------
 
-TEST_F(InteractiveTest, TheSilentSwitchSilencesOnlyTheWarning) {
-    for (const char* commandLine : {"", "/S", "-S"}) {
-        SCOPED_TRACE(commandLine);
-        sim::Reset();
-        SetUp();
-        sim::RemovePath(kRegistrationTool);
-        sim::ScriptDialog(Dialog(IDOK));
-        bool silent = commandLine[0] != '\0';
-        // The warning is closed with OK, the question answered with Cancel.
-        sim::ScriptMessageBoxAnswers(silent ? std::vector<int>{IDCANCEL}
-                                            : std::vector<int>{IDOK, IDCANCEL});
+class SilentSwitchTest : public InteractiveTest,
+                         public ::testing::WithParamInterface<const char*> {};
 
-        EXPECT_EQ(Start(commandLine), 0);
+TEST_P(SilentSwitchTest, SilencesOnlyTheWarning) {
+    const char* commandLine = GetParam();
+    sim::RemovePath(kRegistrationTool);
+    sim::ScriptDialog(Dialog(IDOK));
+    bool silent = commandLine[0] != '\0';
+    // The warning is closed with OK, the question answered with Cancel.
+    sim::ScriptMessageBoxAnswers(silent ? std::vector<int>{IDCANCEL}
+                                        : std::vector<int>{IDOK, IDCANCEL});
 
-        ASSERT_EQ(sim::MessageBoxes().size(), silent ? 1u : 2u);
-        if (!silent) {
-            EXPECT_EQ(sim::MessageBoxes()[0].text, ExecutableTextWith(1033, kRegistrationTool));
-            EXPECT_EQ(sim::MessageBoxes()[0].owner, MainWindow());
-            EXPECT_EQ(sim::MessageBoxes()[0].type, 0x30u);
-        }
-        EXPECT_EQ(sim::MessageBoxes().back().text, ExecutableStringTable().at(1029));
-        EXPECT_EQ(sim::MessageBoxes().back().owner, MainWindow());
-        EXPECT_TRUE(sim::LastDialog().opened) << "the dialog is shown whatever Silent says";
-        EXPECT_TRUE(sim::ExitWindowsRequests().empty());
+    EXPECT_EQ(Start(commandLine), 0);
+
+    ASSERT_EQ(sim::MessageBoxes().size(), silent ? 1u : 2u);
+    if (!silent) {
+        EXPECT_EQ(sim::MessageBoxes()[0].text, ExecutableTextWith(1033, kRegistrationTool));
+        EXPECT_EQ(sim::MessageBoxes()[0].owner, MainWindow());
+        EXPECT_EQ(sim::MessageBoxes()[0].type, 0x30u);
     }
+    EXPECT_EQ(sim::MessageBoxes().back().text, ExecutableStringTable().at(1029));
+    EXPECT_EQ(sim::MessageBoxes().back().owner, MainWindow());
+    EXPECT_TRUE(sim::LastDialog().opened) << "the dialog is shown whatever Silent says";
+    EXPECT_TRUE(sim::ExitWindowsRequests().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, SilentSwitchTest, ::testing::Values("", "/S", "-S"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return info.param[0] == '\0'  ? std::string("NoSwitch")
+                                    : info.param[0] == '/' ? std::string("SlashS")
+                                                           : std::string("DashS");
+                         });
 
 TEST_F(InteractiveTest, WinMainReturnsTheCodeOfTheQuitMessage) {
     sim::DialogScript script = Dialog(IDCANCEL);

@@ -352,9 +352,11 @@ INSTANTIATE_TEST_SUITE_P(
         ControlTextCase{
             "executable has it", {{1026, "Daten:"}}, 1025, true, ExecutableStringTable().at(1025)},
         ControlTextCase{"neither has it", {{1026, "Daten:"}}, 4000, false, ""},
-        ControlTextCase{
-            "module text cut to 255", {{1025, std::string(300, 'm')}}, 1025, true,
-            std::string(255, 'm')}),
+        ControlTextCase{"module text cut to 255",
+                        {{1025, std::string(300, 'm')}},
+                        1025,
+                        true,
+                        std::string(255, 'm')}),
     [](const ::testing::TestParamInfo<ControlTextCase>& info) {
         return CaseName(info.param.name);
     });

@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, SwitchTest, ::testing::ValuesIn(kSwitchCa
 // A window titled "WKUninstall" means an interactive run is in progress: the
 // second start ends at once, before any switch is read (so before the mutex),
 // with or without the cleanup switch.
-class RunningInstanceTest : public WinMainTest, public ::testing::WithParamInterface<const char*> {};
+class RunningInstanceTest : public WinMainTest,
+                            public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RunningInstanceTest, EndsEveryStartAtOnce) {
     sim::AddForeignWindow("WKUninstall");
