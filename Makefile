@@ -20,10 +20,10 @@ build: deps
 	@cmake --build $(NATIVE_DIR) -j$(NPROC) -- --no-print-directory
 	@ln -sf $(NATIVE_DIR)/compile_commands.json compile_commands.json
 
-# A Wine scenario can fail once when the machine is heavily loaded (a window
-# that appears late); a test that fails twice in a row fails the run.
+# Every test runs once: a test that passes only on a second run is a race to
+# find, not to hide.
 test: build
-	@cd $(NATIVE_DIR) && ctest --output-on-failure -j$(NPROC) --repeat until-pass:2
+	@cd $(NATIVE_DIR) && ctest --output-on-failure -j$(NPROC)
 
 demo: build
 	@bash tools/demo.sh
@@ -38,8 +38,8 @@ fuzz:
 screenshots: build
 	@bash tools/screenshots.sh
 
-format:
-	@clang-format -i $$(git ls-files '*.cpp' '*.h' '*.c')
+format: deps
+	@bash tools/format.sh
 
 clean:
 	rm -rf build compile_commands.json

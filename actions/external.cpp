@@ -6,9 +6,9 @@
 // started program's exit code is never asked for.
 #include "actions/external.h"
 
-#include "app/app_state.h"
-#include "files/paths.h"
-#include "ui/messages.h"
+#include "base/app_state.h"
+#include "base/paths.h"
+#include "texts/messages.h"
 
 static const DWORD kWaitStep = 200;  // milliseconds
 

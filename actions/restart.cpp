@@ -4,6 +4,8 @@
 // object; ExitWindowsEx only starts it and returns.
 #include "actions/restart.h"
 
+#include "base/windows_version.h"
+
 DWORD EnableShutdownPrivilege() {
     HANDLE token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token)) {
@@ -29,7 +31,7 @@ DWORD EnableShutdownPrivilege() {
 }
 
 DWORD RestartSystem() {
-    if ((GetVersion() & 0x80000000) == 0) {
+    if (!IsWindows9x()) {
         DWORD error = EnableShutdownPrivilege();
         if (error != 0) {
             return error;

@@ -28,9 +28,9 @@
 #include "actions/uninstall.h"
 
 #include "actions/external.h"
-#include "app/app_state.h"
+#include "base/app_state.h"
+#include "base/paths.h"
 #include "files/folders.h"
-#include "files/paths.h"
 #include "files/protected.h"
 #include "files/shortcuts.h"
 #include "records/registry.h"

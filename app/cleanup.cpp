@@ -9,9 +9,9 @@
 // whatever a step achieved.
 #include "app/cleanup.h"
 
-#include "app/app_state.h"
+#include "base/app_state.h"
+#include "base/paths.h"
 #include "files/folders.h"
-#include "files/paths.h"
 #include "records/registry.h"
 
 // The hook library is the one named file that goes even from a protected

@@ -1,6 +1,6 @@
 #include "app/cmdline.h"
 
-#include "files/paths.h"
+#include "base/paths.h"
 
 static BOOL IsBlank(char c) {
     return c == ' ' || c == '\t';

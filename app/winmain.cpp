@@ -9,28 +9,32 @@
 //     posted message runs the whole uninstall; when that window is destroyed
 //     the message loop ends and the process exits.
 //
-// The exit code is 0 on every path.
+// A run that ends early and a cleanup run exit with 0; an interactive run
+// exits with the code of the quit message that ends its message loop (the main
+// window posts 0 when it is destroyed), or 0 when the window cannot be made.
 #include "app/winmain.h"
 
 #include "actions/uninstall.h"
-#include "app/app_state.h"
 #include "app/cleanup.h"
 #include "app/cmdline.h"
-#include "ui/language.h"
+#include "base/app_state.h"
+#include "texts/language.h"
 #include "ui/main_window.h"
 
 const char kRunMutexName[] = "WKUninstall";
 
 // Two interactive runs started so close together that neither main window
 // exists yet are told apart by a named mutex; the first one holds it until
-// it exits.
-static BOOL ClaimInteractiveRun() {
-    HANDLE mutex = CreateMutexA(NULL, FALSE, kRunMutexName);
-    if (mutex != NULL && GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex);
+// it exits. FALSE when another run holds it already. `*mutex` is NULL when
+// the mutex cannot be made at all: the run then goes ahead unguarded rather
+// than not at all.
+static BOOL ClaimInteractiveRun(HANDLE* mutex) {
+    *mutex = CreateMutexA(NULL, FALSE, kRunMutexName);
+    if (*mutex != NULL && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(*mutex);
+        *mutex = NULL;
         return FALSE;
     }
-    AppState.RunMutex = mutex;
     return TRUE;
 }
 
@@ -58,7 +62,8 @@ static int RunMessageLoop() {
 }
 
 static int RunInteractiveMode(HINSTANCE instance) {
-    if (!ClaimInteractiveRun()) {
+    HANDLE runMutex;
+    if (!ClaimInteractiveRun(&runMutex)) {
         return 0;
     }
     AppState.Instance = instance;
@@ -68,9 +73,8 @@ static int RunInteractiveMode(HINSTANCE instance) {
         code = RunMessageLoop();
     }
     FreeLanguageModule();
-    if (AppState.RunMutex != NULL) {
-        CloseHandle(AppState.RunMutex);
-        AppState.RunMutex = NULL;
+    if (runMutex != NULL) {
+        CloseHandle(runMutex);
     }
     return code;
 }

@@ -22,7 +22,7 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/resources")
 # The compiler must not turn our own memset and memcpy loops into calls to themselves.
 set_source_files_properties(platform/crt.cpp PROPERTIES COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")
 
-add_executable(wkuninstall WIN32 app/startup.cpp platform/crt.cpp resources/wkuninstall.rc)
+add_executable(wkuninstall WIN32 ${WK_EXE_SOURCES})
 set_target_properties(wkuninstall PROPERTIES OUTPUT_NAME WKUNINSTALL SUFFIX .EXE)
 target_compile_options(wkuninstall PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS})
 target_link_libraries(wkuninstall PRIVATE wk_logic)
@@ -37,8 +37,9 @@ target_link_options(wkuninstall PRIVATE ${WK_TINY_LINK})
 target_link_libraries(wkuninstall PRIVATE kernel32 user32 gdi32 advapi32)
 
 # The product's stand-ins and the Win32 programs of the test bed.
-foreach(dir tests/fixtures tests/wine/progs tests/wine/progs2 tests/gui/driver bench)
-    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-        add_subdirectory(${dir})
-    endif()
-endforeach()
+add_subdirectory(tests/fixtures)
+add_subdirectory(tests/wine/progs)
+add_subdirectory(tests/wine/progs2)
+add_subdirectory(tests/gui/driver)
+# The benchmark programs are built by `make bench` alone (target bench_programs).
+add_subdirectory(bench EXCLUDE_FROM_ALL)

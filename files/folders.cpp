@@ -12,18 +12,20 @@
 // that is left empty; a drive root is examined but never removed.
 #include "files/folders.h"
 
-#include "files/paths.h"
+#include "base/paths.h"
 #include "files/protected.h"
 #include "files/restart_delete.h"
 
-static const DWORD kHiddenBits =
+static const DWORD kReadOnlyHiddenSystem =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-// A file: clear the bits that keep DeleteFileA from it, delete it, and when it
-// is in use hand it to the system for deletion at the next start-up.
+// A file: clear its read-only, hidden and system bits, delete it, and when it
+// is in use hand it to the system for deletion at the next start-up. Of the
+// three bits only read-only keeps DeleteFileA from a file; hidden and system
+// go in the same SetFileAttributesA call, and the other bits stay as listed.
 static void DeleteListedFile(const char* path, DWORD attributes) {
-    if ((attributes & kHiddenBits) != 0) {
-        SetFileAttributesA(path, attributes & ~kHiddenBits);
+    if ((attributes & kReadOnlyHiddenSystem) != 0) {
+        SetFileAttributesA(path, attributes & ~kReadOnlyHiddenSystem);
     }
     if (!DeleteFileA(path)) {
         ScheduleDeleteAtRestart(path);

@@ -1,6 +1,6 @@
 #include "files/protected.h"
 
-#include "files/paths.h"
+#include "base/paths.h"
 #include "records/registry.h"
 
 // The full, long form of `path` without a final separator ("C:\" gives "C:").

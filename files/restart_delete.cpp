@@ -1,6 +1,7 @@
 #include "files/restart_delete.h"
 
-#include "files/paths.h"
+#include "base/paths.h"
+#include "base/windows_version.h"
 
 // WININIT.INI is a small file; anything larger is not one we should rewrite.
 static const DWORD kLargestWininit = 64 * 1024;
@@ -63,12 +64,11 @@ DWORD AddRenameLine(const char* text, DWORD length, const char* shortPath, char*
     DWORD insert = FindRenameSection(text, length, &found);
     BOOL needsBreak = insert > 0 && text[insert - 1] != '\n';
     DWORD used = 0;
-    BOOL fits = Put(out, room, &used, text, insert) && (!needsBreak || Put(out, room, &used, "\r\n", 2)) &&
-                (found || Put(out, room, &used, "[rename]\r\n", 10)) &&
-                Put(out, room, &used, "NUL=", 4) &&
-                Put(out, room, &used, shortPath, static_cast<DWORD>(lstrlenA(shortPath))) &&
-                Put(out, room, &used, "\r\n", 2) &&
-                Put(out, room, &used, text + insert, length - insert);
+    BOOL fits =
+        Put(out, room, &used, text, insert) && (!needsBreak || Put(out, room, &used, "\r\n", 2)) &&
+        (found || Put(out, room, &used, "[rename]\r\n", 10)) && Put(out, room, &used, "NUL=", 4) &&
+        Put(out, room, &used, shortPath, static_cast<DWORD>(lstrlenA(shortPath))) &&
+        Put(out, room, &used, "\r\n", 2) && Put(out, room, &used, text + insert, length - insert);
     return fits ? used : 0;
 }
 
@@ -83,7 +83,8 @@ static BOOL AddToWininit(const char* path) {
     char windowsFolder[MAX_PATH];
     char iniPath[MAX_PATH];
     UINT length = GetWindowsDirectoryA(windowsFolder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH || !JoinFolderFile(iniPath, windowsFolder, "WININIT.INI")) {
+    if (length == 0 || length >= MAX_PATH ||
+        !JoinFolderFile(iniPath, windowsFolder, "WININIT.INI")) {
         return FALSE;
     }
     HANDLE file = CreateFileA(iniPath, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS,
@@ -116,7 +117,7 @@ BOOL ScheduleDeleteAtRestart(const char* path) {
     if (MoveFileExA(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT)) {
         return TRUE;
     }
-    if ((GetVersion() & 0x80000000) == 0) {
+    if (!IsWindows9x()) {
         return FALSE;
     }
     return AddToWininit(path);

@@ -4,8 +4,8 @@
 // at the next start-up: a read-only or open one stays.
 #include "files/shortcuts.h"
 
+#include "base/paths.h"
 #include "files/folders.h"
-#include "files/paths.h"
 #include "records/registry.h"
 
 static const char kProductEntry[] = "Waypoint Keeper";

@@ -9,6 +9,8 @@
 // "InstallFolder" first and removes the settings last.
 #include "records/registry.h"
 
+#include "base/windows_version.h"
+
 static const char kVendorKey[] = "Software\\Kestrova";
 static const char kProductName[] = "Waypoint Keeper";
 static const char kUninstallKey[] = "software\\microsoft\\windows\\currentversion\\uninstall";
@@ -49,8 +51,7 @@ static BOOL ReadSettingsFolder(const char* valueName, char* folder) {
     ComposeSettingsKey(settingsKey);
     text[0] = '\0';
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKey, 0, KEY_QUERY_VALUE, &key) ==
-        ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
         QueryText(key, valueName, text, sizeof(text));
         RegCloseKey(key);
     }
@@ -64,10 +65,6 @@ BOOL ReadInstallFolder(char* folder) {
 
 BOOL ReadDataFolder(char* folder) {
     return ReadSettingsFolder("DataFolder", folder);
-}
-
-static BOOL IsWindows9x() {
-    return (GetVersion() & 0x80000000) != 0;
 }
 
 static LONG ReadShellFolder(const char* name9x, const char* nameNT, char* folder, DWORD size) {
@@ -146,8 +143,8 @@ LONG RemoveRunEntry() {
 LONG WriteRunOnceValue(const char* name, const char* data) {
     HKEY key;
     DWORD disposition;
-    LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, NULL,
-                                  REG_OPTION_NON_VOLATILE, KEY_WRITE, NULL, &key, &disposition);
+    LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, NULL, REG_OPTION_NON_VOLATILE,
+                                  KEY_WRITE, NULL, &key, &disposition);
     if (status != ERROR_SUCCESS) {
         return status;
     }

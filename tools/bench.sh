@@ -77,6 +77,8 @@ if [ ! -f build/win32/CMakeCache.txt ]; then
         -DCMAKE_BUILD_TYPE=MinSizeRel >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 fi
 cmake --build build/win32 -j"$(nproc)" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
+cmake --build build/win32 -j"$(nproc)" --target bench_programs >>"$log" 2>&1 ||
+    { tail -40 "$log" >&2; exit 1; }
 bench_bin=$root/build/win32/bench
 driver=$root/build/win32/tests/gui/driver/WKDRIVER.EXE
 for program in "$bench_bin"/WKBREMOVE.EXE "$bench_bin"/WKBFLOOR.EXE "$bench_bin"/WKBPROBE.EXE \
@@ -85,7 +87,7 @@ for program in "$bench_bin"/WKBREMOVE.EXE "$bench_bin"/WKBFLOOR.EXE "$bench_bin"
 done
 
 # The template prefix of the Wine test bed (made once, before any Xvfb).
-WK_WINE_DIR=$root/build/wine bash tests/wine/make_template.sh 2>>"$log"
+WK_WINE_DIR=$root/build/native/wine bash tests/wine/make_template.sh 2>>"$log"
 
 # From here on everything runs on one CPU.
 taskset -p -c "$cpu" $$ >/dev/null
@@ -97,7 +99,7 @@ source tests/wine/lib.sh
 WK_WINE_DIR=$out  # the prefix goes to build/bench/scenarios/bench, HOME to build/bench/home
 # wk_begin copies the template under the lock that make_template.sh takes to
 # replace it; that lock lives beside the template, not in build/bench.
-ln -sfn "$root/build/wine/template.lock" "$out/template.lock"
+ln -sfn "$root/build/native/wine/template.lock" "$out/template.lock"
 say "preparing the prefix and its session (CPU $cpu)"
 wk_begin bench
 

@@ -18,10 +18,11 @@ seconds=${1:-${WK_FUZZ_SECONDS:-60}}
 build="$root/build/fuzz"
 
 bash "$root/tools/install-deps.sh" --fuzz
+clang_version=$(cat "$root/cmake/clang_version.txt")
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root/tests/property/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+    -DCMAKE_CXX_COMPILER="clang++-$clang_version" >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" -- --no-print-directory >/dev/null
 

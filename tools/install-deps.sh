@@ -3,14 +3,16 @@
 # and only those that are missing. Silent when everything is already there.
 set -euo pipefail
 
-need_i386=0
+# The one clang version of the project: the format check and the fuzzer.
+clang_version=$(cat "$(dirname "${BASH_SOURCE[0]}")/../cmake/clang_version.txt")
 want=(cmake make g++ mingw-w64 googletest libgtest-dev wine wine32:i386 xvfb
-      xauth x11-utils fonts-wine imagemagick python3 file binutils-mingw-w64-i686)
+      xauth x11-utils fonts-wine imagemagick python3 file binutils-mingw-w64-i686 git
+      "clang-format-$clang_version")
 if [ "${1:-}" = "--bench" ]; then
   want+=(hyperfine gnuplot-nox time)
 fi
 if [ "${1:-}" = "--fuzz" ]; then
-  want+=(clang-14 libclang-rt-14-dev)
+  want+=("clang-$clang_version" "libclang-rt-$clang_version-dev")
 fi
 
 missing=()

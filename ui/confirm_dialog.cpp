@@ -7,8 +7,8 @@
 // folder goes too; its state is read only when OK is pressed.
 #include "ui/confirm_dialog.h"
 
-#include "app/app_state.h"
-#include "ui/messages.h"
+#include "base/app_state.h"
+#include "texts/messages.h"
 
 static void FillInTexts(HWND dialog) {
     SetTextFromString(dialog, kControlProgramsLabel, kStringProgramsFrom);

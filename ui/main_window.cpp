@@ -16,10 +16,10 @@
 
 #include "actions/restart.h"
 #include "actions/uninstall.h"
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "records/registry.h"
+#include "texts/messages.h"
 #include "ui/confirm_dialog.h"
-#include "ui/messages.h"
 
 const char kMainClassName[] = "WKUninstallClass";
 const char kMainWindowTitle[] = "WKUninstall";
@@ -41,9 +41,8 @@ ATOM RegisterMainClass(HINSTANCE instance) {
 
 BOOL CreateMainWindow(HINSTANCE instance) {
     // WS_OVERLAPPEDWINDOW without WS_VISIBLE, and nothing ever shows it.
-    AppState.MainWindow = CreateWindowExA(0, kMainClassName, kMainWindowTitle,
-                                          WS_OVERLAPPEDWINDOW, 100, 150, 450, 215, NULL, NULL,
-                                          instance, NULL);
+    AppState.MainWindow = CreateWindowExA(0, kMainClassName, kMainWindowTitle, WS_OVERLAPPEDWINDOW,
+                                          100, 150, 450, 215, NULL, NULL, instance, NULL);
     return AppState.MainWindow != NULL;
 }
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "tests/native/test_support.h"
-#include "ui/language.h"
-#include "ui/messages.h"
+#include "texts/language.h"
+#include "texts/messages.h"
 
 namespace {
 

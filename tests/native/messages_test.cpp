@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/native/test_support.h"
-#include "ui/messages.h"
+#include "texts/messages.h"
 
 namespace {
 

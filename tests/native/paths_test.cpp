@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "files/paths.h"
+#include "base/paths.h"
 #include "tests/native/test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "platform/sim/sim.h"
 
 // Every native test derives from this: the machine is new, with the dialog

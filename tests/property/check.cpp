@@ -22,7 +22,7 @@
 #include <stdexcept>
 
 #include "actions/uninstall.h"
-#include "app/app_state.h"
+#include "base/app_state.h"
 #include "files/folders.h"
 #include "files/shortcuts.h"
 #include "platform/sim/sim.h"

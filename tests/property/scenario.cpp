@@ -10,8 +10,8 @@
 // and punctuation, read-only, hidden and system files, files in use, links,
 // folders RemoveDirectoryA refuses, and entries whose full paths land just
 // below, at and just beyond what fits.
-#include "app/app_state.h"
-#include "files/paths.h"
+#include "base/app_state.h"
+#include "base/paths.h"
 #include "platform/sim/sim.h"
 #include "tests/property/property_core.h"
 

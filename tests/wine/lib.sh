@@ -3,7 +3,7 @@
 #
 # A scenario is a bash script that
 #   1. calls wk_begin <name>: a fresh copy of the template prefix in
-#      build/wine/scenarios/<name>, with its own wineserver kept alive
+#      build/native/wine/scenarios/<name>, with its own wineserver kept alive
 #      (a persistent session, so nothing restarts behind the scenario's back);
 #   2. installs what it needs (wk_install_sample), snapshots the prefix,
 #      runs the real WKUNINSTALL.EXE, snapshots again and states the exact
@@ -20,8 +20,8 @@
 # The prefix: drive C: is drive_c; the harness's own drive W: is the folder
 # "harness" beside it (test programs in W:\bin, reports and exports in W:\),
 # so that nothing of the harness shows up in a snapshot of drive C:. The host's
-# root is not mapped (no Z:), and HOME points into build/wine/home, so a fault
-# can reach neither the host's files nor the real home folder.
+# root is not mapped (no Z:), and HOME points into build/native/wine/home, so
+# a fault can reach neither the host's files nor the real home folder.
 #
 # Every helper fails the scenario with a message that says what was expected
 # and what was seen.
@@ -31,7 +31,7 @@ set -euo pipefail
 WK_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 WK_SOURCE_DIR=${WK_SOURCE_DIR:-$(cd "$WK_LIB_DIR/../.." && pwd)}
 WK_WIN32_DIR=${WK_WIN32_DIR:-$WK_SOURCE_DIR/build/win32}
-WK_WINE_DIR=${WK_WINE_DIR:-$WK_SOURCE_DIR/build/wine}
+WK_WINE_DIR=${WK_WINE_DIR:-$WK_SOURCE_DIR/build/native/wine}
 WK_TEMPLATE=$WK_WINE_DIR/template
 WK_EXE=$WK_WIN32_DIR/WKUNINSTALL.EXE
 WK_PROGS_DIR=$WK_WIN32_DIR/tests/wine/progs

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The template prefix of the Wine scenarios, made once per build in
-# build/wine/template; every scenario starts from a copy of it (cp -a takes a
+# build/native/wine/template; every scenario starts from a copy of it (cp -a takes a
 # fraction of a second, a new prefix 20 s).
 #
 # Made in this order, before any scenario or Xvfb uses it:

@@ -1,4 +1,4 @@
-#include "files/paths.h"
+#include "base/paths.h"
 
 BOOL CopyText(char* dest, int room, const char* text) {
     if (room <= 0) {

@@ -11,10 +11,10 @@
 // the folders of the standard search that are safe, in its order: this
 // program's own folder, the system folder, the Windows folder; never the
 // current folder or PATH, where anyone may have planted a library of that name.
-#include "ui/language.h"
+#include "texts/language.h"
 
-#include "app/app_state.h"
-#include "files/paths.h"
+#include "base/app_state.h"
+#include "base/paths.h"
 
 static const int kNameRoom = 16;
 

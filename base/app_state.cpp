@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "base/app_state.h"
 
 // Zero-initialised: no static constructor runs, and none may.
 AppStateFields AppState;

@@ -7,9 +7,9 @@
 //                                    first the format, then the caption
 //   SetTextFromString     256 bytes: the text
 // Texts loaded with LoadStringA are cut to the room less one character.
-#include "ui/messages.h"
+#include "texts/messages.h"
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 
 static const int kMessageTextRoom = 512;
 static const int kMessageCaptionRoom = 64;
@@ -42,8 +42,7 @@ int ShowMessage(HWND owner, UINT textId, UINT captionId, UINT type) {
         GiveBackBlock(block);
         return 0;
     }
-    LoadStringA(AppState.LanguageModule, CaptionOrDefault(captionId), caption,
-                kMessageCaptionRoom);
+    LoadStringA(AppState.LanguageModule, CaptionOrDefault(captionId), caption, kMessageCaptionRoom);
     int result = MessageBoxA(owner, text, caption, type);
     GiveBackBlock(block);
     return result;
@@ -69,8 +68,7 @@ void ExpandOneArgument(const char* format, const char* argument, char* out, int 
     out[used] = '\0';
 }
 
-int ShowFormattedMessage(HWND owner, UINT textId, UINT captionId, UINT type,
-                         const char* argument) {
+int ShowFormattedMessage(HWND owner, UINT textId, UINT captionId, UINT type, const char* argument) {
     char* block = TakeBlock(2 * kFormattedHalfRoom);
     if (block == NULL) {
         return 0;

@@ -23,8 +23,7 @@ enum StringId : UINT {
 int ShowMessage(HWND owner, UINT textId, UINT captionId, UINT type);
 
 // The same with `textId` as a format whose first "%s" takes `argument`.
-int ShowFormattedMessage(HWND owner, UINT textId, UINT captionId, UINT type,
-                         const char* argument);
+int ShowFormattedMessage(HWND owner, UINT textId, UINT captionId, UINT type, const char* argument);
 
 // Sets the text of `window` itself (control 0) or of its control `controlId`
 // to string `stringId`, from the language module, else from the executable.

@@ -11,7 +11,9 @@
 //  - LanguageModule: where texts are loaded from; equals Instance when no
 //    language module was found.
 //  - MainWindow: the hidden main window, owner of the dialog and message boxes.
-//  - RunMutex: the named mutex an interactive run holds for its whole life.
+//
+// Only what more than one layer reads lives here; what one file alone needs
+// (such as the mutex of an interactive run) stays in that file.
 #pragma once
 
 #include "platform/win32.h"
@@ -24,7 +26,6 @@ struct AppStateFields {
     HINSTANCE Instance;
     HINSTANCE LanguageModule;
     HWND MainWindow;
-    HANDLE RunMutex;
 };
 
 extern AppStateFields AppState;
