@@ -26,13 +26,6 @@ BOOL BuildCommandLine(char* out, int room, const char* program, const char* argu
     return TRUE;
 }
 
-static void ZeroBytes(void* block, SIZE_T count) {
-    char* bytes = static_cast<char*>(block);
-    for (SIZE_T i = 0; i < count; ++i) {
-        bytes[i] = 0;
-    }
-}
-
 BOOL RunAndWait(const char* program, const char* arguments) {
     char commandLine[kCommandLineRoom];
     if (!BuildCommandLine(commandLine, kCommandLineRoom, program, arguments)) {
@@ -40,10 +33,10 @@ BOOL RunAndWait(const char* program, const char* arguments) {
     }
     HCURSOR previousCursor = SetCursor(LoadCursorA(NULL, IDC_WAIT));
     STARTUPINFOA startup;
-    ZeroBytes(&startup, sizeof(startup));
+    ZeroMemory(&startup, sizeof(startup));
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process;
-    ZeroBytes(&process, sizeof(process));
+    ZeroMemory(&process, sizeof(process));
     if (!CreateProcessA(NULL, commandLine, NULL, NULL, TRUE, NORMAL_PRIORITY_CLASS, NULL, NULL,
                         &startup, &process)) {
         SetCursor(previousCursor);

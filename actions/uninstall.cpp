@@ -52,7 +52,7 @@ static void RegisterCleanupRun() {
     if (length == 0 || length >= MAX_PATH) {
         return;
     }
-    if (BuildCommandLine(command, kCleanupCommandRoom, ownPath, "/C")) {
+    if (BuildCommandLine(command, kCleanupCommandRoom, ownPath, kCleanupSwitch)) {
         WriteRunOnceValue("WKCleanup", command);
     }
 }

@@ -1,30 +1,16 @@
 #include "app/cmdline.h"
 
+#include "base/paths.h"
+
 static BOOL IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// TRUE when `text` starts with `head`, ignoring case, and the path ends there.
-// The start of `text` is taken by whole characters, so that it never ends
-// inside a double-byte character.
+// TRUE when `text` starts with the path `head`, ignoring case, and the path
+// ends there.
 static BOOL StartsWithPath(const char* text, const char* head) {
-    int length = lstrlenA(head);
-    if (length == 0 || length >= MAX_PATH) {
-        return FALSE;
-    }
-    const char* end = text;
-    while (*end != '\0' && end - text < length) {
-        end = CharNextA(end);
-    }
-    if (end - text != length) {
-        return FALSE;
-    }
-    char start[MAX_PATH];
-    for (int i = 0; i < length; ++i) {
-        start[i] = text[i];
-    }
-    start[length] = '\0';
-    return lstrcmpiA(start, head) == 0 && (*end == '\0' || IsBlank(*end));
+    int length = MatchedHead(text, head);
+    return length > 0 && (text[length] == '\0' || IsBlank(text[length]));
 }
 
 const char* SkipProgramPath(const char* commandLine, const char* ownPath) {

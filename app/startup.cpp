@@ -1,6 +1,8 @@
 // The start-up code of WKUNINSTALL.EXE, in place of a C runtime: it seeds the
 // stack protector's guard, opts into the system's own guards, finds the text
 // behind the program's own path and calls WinMain.
+#include "app/startup.h"
+
 #include "app/cmdline.h"
 #include "app/hardening.h"
 #include "app/winmain.h"

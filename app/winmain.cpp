@@ -19,6 +19,7 @@
 // start ends with 0.
 #include "app/winmain.h"
 
+#include "actions/uninstall.h"
 #include "app/cleanup.h"
 #include "app/cmdline.h"
 #include "app/quiet.h"
@@ -95,7 +96,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     (void)previous;
     (void)show;  // the main window is never shown
     // The cleanup switch wins over the quiet one.
-    BOOL cleanup = HasSwitch(commandLine, "/C", "-C");
+    BOOL cleanup = HasSwitch(commandLine, kCleanupSwitch, "-C");
     BOOL quiet = !cleanup && HasSwitch(commandLine, "/Q", "-Q");
     if (FindWindowA(NULL, "WKUninstall") != NULL) {
         return quiet ? ERROR_INSTALL_ALREADY_RUNNING : 0;

@@ -4,8 +4,5 @@
 AppStateFields AppState;
 
 void ResetAppState() {
-    char* bytes = reinterpret_cast<char*>(&AppState);
-    for (unsigned i = 0; i < sizeof(AppState); ++i) {
-        bytes[i] = 0;
-    }
+    ZeroMemory(&AppState, sizeof(AppState));
 }

@@ -113,6 +113,29 @@ int LastSeparator(const char* text) {
     return last;
 }
 
+int MatchedHead(const char* text, const char* head) {
+    int length = lstrlenA(head);
+    if (length == 0 || length >= MAX_PATH) {
+        return 0;
+    }
+    // The head of `text` is taken by whole characters: one that would end
+    // inside a double-byte character is no head, and the character after it
+    // is a character of its own, never the trail byte 0x5C of one.
+    const char* end = text;
+    while (*end != '\0' && end - text < length) {
+        end = CharNextA(end);
+    }
+    if (end - text != length) {
+        return 0;
+    }
+    char start[MAX_PATH];
+    for (int i = 0; i < length; ++i) {
+        start[i] = text[i];
+    }
+    start[length] = '\0';
+    return lstrcmpiA(start, head) == 0 ? length : 0;
+}
+
 static BOOL IsDriveLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }

@@ -59,6 +59,13 @@ BOOL IsWellFormedFolder(const char* folder);
 // the trail byte of a double-byte character is never taken for one.
 int LastSeparator(const char* text);
 
+// The length of `head` when `text` begins with it, compared as lstrcmpiA
+// compares (case-insensitively), else 0. An empty head, or one of MAX_PATH
+// characters or more, is never found, and neither is a head that would end
+// inside a double-byte character of `text`. Whether the match ends at a
+// boundary (a blank, a separator) is the caller's question.
+int MatchedHead(const char* text, const char* head);
+
 // TRUE when `path` is absolute: "X:\..." with a drive letter, or a UNC path
 // "\\server\share...".
 BOOL IsAbsolutePath(const char* path);

@@ -10,7 +10,8 @@ target_include_directories(wk_sim PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(wk_sim PRIVATE ${WK_WARNINGS} ${WK_SANITIZERS} -g -O1)
 target_link_options(wk_sim PUBLIC ${WK_SANITIZERS})
 
-add_library(wk_logic STATIC ${WK_LOGIC_SOURCES})
+# The start-up code too: the simulated ExitProcess ends a "process" by throwing.
+add_library(wk_logic STATIC ${WK_LOGIC_SOURCES} ${WK_STARTUP_SOURCES})
 target_include_directories(wk_logic PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(wk_logic PRIVATE ${WK_WARNINGS} ${WK_SANITIZERS} -g -O1)
 target_link_libraries(wk_logic PUBLIC wk_sim)

@@ -27,9 +27,15 @@ set(WK_LOGIC_SOURCES
     app/winmain.cpp
     app/hardening.cpp)
 
+# The start-up code without C runtime: the EXE's entry point, which the
+# native tree compiles too (the simulated ExitProcess ends a "process" by
+# throwing).
+set(WK_STARTUP_SOURCES
+    app/startup.cpp)
+
 # WKUNINSTALL.EXE's own start-up and compiler helpers (Windows tree only).
 set(WK_EXE_SOURCES
-    app/startup.cpp
+    ${WK_STARTUP_SOURCES}
     platform/crt.cpp
     resources/wkuninstall.rc)
 

@@ -42,20 +42,8 @@ static BOOL IsRootOfVolume(const char* normal) {
 // double-byte character is no component, and the character after it must be
 // a backslash itself, not the trail byte 0x5C of one.
 static BOOL IsSameOrParent(const char* candidate, const char* guarded) {
-    int length = lstrlenA(candidate);
-    const char* end = guarded;
-    while (*end != '\0' && end - guarded < length) {
-        end = CharNextA(end);
-    }
-    if (end - guarded != length) {
-        return FALSE;
-    }
-    char head[MAX_PATH];
-    for (int i = 0; i < length; ++i) {
-        head[i] = guarded[i];
-    }
-    head[length] = '\0';
-    return lstrcmpiA(head, candidate) == 0 && (*end == '\0' || *end == '\\');
+    int length = MatchedHead(guarded, candidate);
+    return length > 0 && (guarded[length] == '\0' || guarded[length] == '\\');
 }
 
 // TRUE when `candidate` (normalised) is `guardedPath` or contains it.

@@ -17,6 +17,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #define WINAPI
 #define CALLBACK
@@ -299,7 +300,6 @@ typedef struct _PROCESS_MITIGATION_REDIRECTION_TRUST_POLICY {
 #define WM_USER 0x0400
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
-#define BM_CLICK 0x00F5
 #define BST_UNCHECKED 0
 #define BST_CHECKED 1
 #define IDOK 1
@@ -442,7 +442,6 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
                             HINSTANCE instance, LPVOID param);
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI DestroyWindow(HWND window);
-BOOL WINAPI ShowWindow(HWND window, int command);
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void WINAPI PostQuitMessage(int code);
 BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT first, UINT last);
@@ -465,5 +464,9 @@ LPSTR WINAPI CharPrevA(LPCSTR start, LPCSTR current);
 
 // gdi32
 HGDIOBJ WINAPI GetStockObject(int object);
+
+// As in <windows.h>: memset, which the C library gives natively and
+// platform/crt.cpp gives the EXE.
+#define ZeroMemory(destination, length) memset((destination), 0, (length))
 
 #endif  // _WIN32

@@ -166,7 +166,7 @@ void ScriptMessageBoxAnswers(const std::vector<int>& answers);
 // without calling the procedure.
 struct DialogScript {
     bool failToOpen = false;
-    bool clearCheckBox = false;  // untick control 1004 before the command
+    bool clearCheckBox = false;  // untick the template's check box before the command
     int command = IDOK;
     // Runs after WM_INITDIALOG with the dialog's handle, before clearCheckBox
     // and the command; may be empty.
@@ -193,8 +193,8 @@ const DialogRecord& LastDialog();
 void FailRegisterClass(bool on);
 void FailCreateWindow(bool on);
 // Whether any window that CreateWindowExA made was ever visible (WS_VISIBLE at
-// creation, or ShowWindow); dialogs and message boxes are recorded by
-// LastDialog() and MessageBoxes() instead.
+// creation: the logic has no ShowWindow); dialogs and message boxes are
+// recorded by LastDialog() and MessageBoxes() instead.
 bool AnyWindowWasVisible();
 // Every window CreateWindowExA made, in creation order, as it was created.
 struct WindowRecord {
@@ -210,6 +210,23 @@ struct WindowRecord {
     bool destroyed = false;
 };
 std::vector<WindowRecord> CreatedWindows();
+
+// ---- The executable's dialog templates and icons --------------------------------
+// A fresh machine has none; the native tests give it those of the resource
+// script. DialogBoxParamA opens only a template given here, LoadIconA of the
+// executable finds only an icon given here.
+struct DialogControl {
+    int id = 0;
+    std::string className;  // "Button" or "Static"
+    std::string text;
+    bool checkBox = false;  // an automatic check box: a click ticks or unticks it
+};
+struct DialogTemplate {
+    std::string caption;
+    std::vector<DialogControl> controls;  // in template order
+};
+void SetExecutableDialog(int id, const DialogTemplate& dialog);
+void SetExecutableIcon(int id);
 
 // ---- Modules and string resources -------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/sim/sim_internal.h"
+#include "platform/stack_guard.h"
 
 namespace sim {
 namespace detail {
@@ -677,6 +678,13 @@ LPSTR WINAPI GetCommandLineA(void) {
 void WINAPI ExitProcess(UINT code) {
     LogVoid(Call("ExitProcess", {Dec(code)}));
     throw sim::ProcessExit{code};
+}
+
+// The native build is guarded by the host's own stack protector, so the
+// simulated seed of the EXE's guard only records that the entry point called
+// it, and when.
+extern "C" void WkSeedStackGuard(void) {
+    LogVoid(Call("WkSeedStackGuard", {}));
 }
 
 // ---- kernel32: processes and handles -------------------------------------------------------

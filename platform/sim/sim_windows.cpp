@@ -3,13 +3,14 @@
 // dialog with its controls, message boxes with scripted answers, icons,
 // cursors and stock objects.
 //
-// The dialog is the uninstaller's template 101 in the executable: controls
-// 1 (OK), 2 (Cancel) and 1000 to 1005 with the template's texts; 1004 is an
-// automatic check box. DialogBoxParamA runs the scripted user (DialogScript)
-// instead of a modal loop, so a test never waits for a person.
+// A dialog is one of the executable's templates that the test gave
+// (SetExecutableDialog): its caption and its controls with their texts, an
+// automatic check box unticked. DialogBoxParamA runs the scripted user
+// (DialogScript) instead of a modal loop, so a test never waits for a person.
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <set>
 
 #include "platform/sim/sim_internal.h"
 
@@ -17,14 +18,9 @@ namespace sim {
 namespace detail {
 namespace {
 
-constexpr int kDialogTemplate = 101;
-constexpr int kIconResource = 100;
-constexpr int kCheckBox = 1004;
 constexpr WORD kClicked = 0;  // BN_CLICKED
-constexpr int kHide = 0;      // SW_HIDE
 constexpr uintptr_t kBroadcast = 0xFFFF;
 constexpr const char* kDialogClass = "#32770";
-constexpr const char* kDialogCaption = "Waypoint Keeper Uninstall";
 
 struct Window {
     HWND handle = nullptr;
@@ -43,6 +39,7 @@ struct Dialog {
     DLGPROC proc = nullptr;
     size_t record = 0;  // in dialogRecords
     std::map<int, HWND> controls;
+    int checkBox = 0;  // the template's check box, 0 when it has none
 };
 
 struct Windows {
@@ -65,6 +62,8 @@ struct Windows {
     DialogScript script;
     std::map<std::string, HANDLE> resources;  // icons, cursors, stock objects by key
     HCURSOR cursor = nullptr;
+    std::map<int, DialogTemplate> templates;  // the executable's, by id
+    std::set<int> icons;                      // the executable's icon ids
 };
 
 Windows& State() {
@@ -177,11 +176,11 @@ void MarkVisible(Window& window, bool visible) {
 
 // ---- Dialog ----------------------------------------------------------------------
 
-HWND OpenDialog(HWND owner, DLGPROC proc, size_t record) {
+HWND OpenDialog(const DialogTemplate& templ, HWND owner, DLGPROC proc, size_t record) {
     Window dialogWindow;
     dialogWindow.handle = static_cast<HWND>(NewValue());
     dialogWindow.className = kDialogClass;
-    dialogWindow.title = kDialogCaption;
+    dialogWindow.title = templ.caption;
     dialogWindow.parent = owner;
     dialogWindow.isDialog = true;
     AddWindow(dialogWindow);
@@ -190,27 +189,21 @@ HWND OpenDialog(HWND owner, DLGPROC proc, size_t record) {
     dialog.record = record;
     DialogRecord& shown = State().dialogRecords[record];
     shown.opened = true;
-    shown.texts = {{IDOK, "OK"},
-                   {IDCANCEL, "Cancel"},
-                   {1000, "Waypoint Keeper Program Location:"},
-                   {1001, "C:\\WK"},
-                   {1002, "Waypoint Keeper Data Location:"},
-                   {1003, "C:\\WK\\DATA"},
-                   {kCheckBox, "Remove Waypoint Keeper data"},
-                   {1005, ""}};
-    shown.checks = {{kCheckBox, BST_UNCHECKED}};
-    for (const auto& text : shown.texts) {
+    for (const DialogControl& item : templ.controls) {
+        shown.texts[item.id] = item.text;
+        if (item.checkBox) {
+            shown.checks[item.id] = BST_UNCHECKED;
+            dialog.checkBox = item.id;
+        }
         Window control;
         control.handle = static_cast<HWND>(NewValue());
-        control.className = text.first == IDOK || text.first == IDCANCEL || text.first == kCheckBox
-                                ? "Button"
-                                : "Static";
-        control.title = text.second;
+        control.className = item.className;
+        control.title = item.text;
         control.parent = dialogWindow.handle;
-        control.controlId = text.first;
+        control.controlId = item.id;
         control.visible = true;
         AddWindow(control);
-        dialog.controls[text.first] = control.handle;
+        dialog.controls[item.id] = control.handle;
     }
     State().dialogs[reinterpret_cast<uintptr_t>(dialogWindow.handle)] = dialog;
     return dialogWindow.handle;
@@ -241,9 +234,9 @@ void RunUser(HWND dialogHandle, const DialogScript& script) {
         script.action(dialogHandle);
     }
     Dialog* dialog = DialogOf(dialogHandle);
-    if (script.clearCheckBox && !Ended(dialogHandle) &&
-        RecordOf(*dialog).checks[kCheckBox] == BST_CHECKED) {
-        Click(dialogHandle, kCheckBox);
+    if (script.clearCheckBox && !Ended(dialogHandle) && dialog->checkBox != 0 &&
+        RecordOf(*dialog).checks[dialog->checkBox] == BST_CHECKED) {
+        Click(dialogHandle, dialog->checkBox);
     }
     if (!Ended(dialogHandle)) {
         dialog = DialogOf(dialogHandle);
@@ -269,7 +262,7 @@ void CloseDialog(HWND dialogHandle) {
 DWORD DialogError(HINSTANCE module, LPCSTR templ, HWND owner, DLGPROC proc,
                   const DialogScript& script) {
     bool fromExecutable = module == nullptr || module == ExecutableModule();
-    bool known = IsIntResource(templ) && LOWORD(templ) == kDialogTemplate;
+    bool known = IsIntResource(templ) && State().templates.count(LOWORD(templ)) > 0;
     if (script.failToOpen || !fromExecutable || !known) {
         return kErrorResourceNameNotFound;
     }
@@ -292,7 +285,7 @@ INT_PTR RunDialog(HINSTANCE module, LPCSTR templ, HWND owner, DLGPROC proc, LPAR
         SetLastError(error);
         return -1;
     }
-    HWND dialog = OpenDialog(owner, proc, record);
+    HWND dialog = OpenDialog(windows.templates[LOWORD(templ)], owner, proc, record);
     HWND focus = DialogOf(dialog)->controls[IDOK];
     Deliver(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), param);
     if (Live(dialog) != nullptr) {
@@ -354,9 +347,6 @@ LRESULT ControlMessage(HWND dialogHandle, int id, UINT message, WPARAM wParam) {
             return 0;
         case BM_GETCHECK:
             return checkable ? checks[id] : BST_UNCHECKED;
-        case BM_CLICK:
-            Click(dialogHandle, id);
-            return 0;
         default:
             return 0;
     }
@@ -407,6 +397,14 @@ void ResetWindows() {
 using namespace detail;
 
 // ---- Control functions --------------------------------------------------------------
+
+void SetExecutableDialog(int id, const DialogTemplate& dialog) {
+    State().templates[id] = dialog;
+}
+
+void SetExecutableIcon(int id) {
+    State().icons.insert(id);
+}
 
 void AddForeignWindow(const std::string& title) {
     Window window;
@@ -590,24 +588,6 @@ BOOL WINAPI DestroyWindow(HWND window) {
     return ok;
 }
 
-BOOL WINAPI ShowWindow(HWND window, int command) {
-    Slot slot = Begin(Call("ShowWindow", {Handle(window), Dec(command)}));
-    Window* target = Live(window);
-    BOOL wasVisible = FALSE;
-    if (target == nullptr) {
-        SetLastError(kErrorInvalidWindowHandle);
-    } else {
-        wasVisible = target->visible ? TRUE : FALSE;
-        bool show = command != kHide;
-        MarkVisible(*target, show);
-        if (show != (wasVisible != FALSE)) {
-            Deliver(window, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-        }
-    }
-    End(slot, Dec(wasVisible));
-    return wasVisible;
-}
-
 // ---- user32: messages --------------------------------------------------------------------------
 
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -680,7 +660,7 @@ HICON WINAPI LoadIconA(HINSTANCE module, LPCSTR name) {
     std::string call = Call("LoadIconA", {Handle(module), Resource(name)});
     uintptr_t id = IsIntResource(name) ? reinterpret_cast<uintptr_t>(name) : 0;
     bool system = module == nullptr && id >= 32512 && id <= 32518;  // IDI_APPLICATION...
-    bool own = module == sim::ExecutableModule() && id == kIconResource;
+    bool own = module == sim::ExecutableModule() && State().icons.count(static_cast<int>(id)) > 0;
     HICON icon = nullptr;
     if (system || own) {
         icon = static_cast<HICON>(SharedResource("icon:" + Handle(module) + ":" + Dec(id)));

@@ -25,15 +25,27 @@ source "$WK_GUI_DIR/../wine/lib.sh"
 WK_DRIVER_DIR=$WK_WIN32_DIR/tests/gui/driver
 WK_GUI_TIMEOUT_MS=${WK_GUI_TIMEOUT_MS:-30000}
 
-# The texts of the executable's own string table, as the dialog and the
-# restart question show them (the language module of an English user holds
-# the same texts).
-GUI_CAPTION='Waypoint Keeper Uninstall'
-GUI_TEXT_1025='Waypoint Keeper Programs will be uninstalled from:'
-GUI_TEXT_1026='Waypoint Keeper Data Folder:'
-GUI_TEXT_1027='Remove Waypoint Keeper Data'
-GUI_TEXT_1028='Uninstalling Waypoint Keeper will remove all components that create enhanced System Restore Checkpoints.  Press OK to continue with the uninstall process or Cancel to return without uninstalling.'
-GUI_TEXT_1029='Waypoint Keeper uninstall will complete when your system is rebooted.  Press OK to reboot you system now or Cancel if you do not wish to reboot your system at this time.'
+# The executable's texts as the dialog and the message boxes show them, read
+# from its resource script (the language module of an English user holds the
+# same table): the dialog's caption is its template's, the boxes' caption is
+# string 1024.
+WK_RCSCRIPT=$WK_SOURCE_DIR/tests/static/rcscript.py
+gui_rc() {
+    python3 -B "$WK_RCSCRIPT" "$@" || wk_fail "the resource script has no $*"
+}
+GUI_DIALOG_CAPTION=$(gui_rc caption 101)
+for gui_id in 1024 1025 1026 1027 1028 1029 1030 1033; do
+    printf -v "GUI_TEXT_$gui_id" '%s' "$(gui_rc string "$gui_id")"
+done
+unset gui_id
+
+# gui_text_with <id> <argument>: string <id> with <argument> in place of its
+# "%s", as the uninstaller's warning shows it.
+gui_text_with() {
+    local text
+    text=$(gui_rc string "$1")
+    printf '%s%s%s\n' "${text%%"%s"*}" "$2" "${text#*"%s"}"
+}
 
 # The sample installation's folders, as its installer records them.
 GUI_PROGRAM='C:\Program Files\Kestrova\Waypoint Keeper'
@@ -112,15 +124,34 @@ gui_drive() {
 gui_drive_command() {
     local label=$1
     shift
+    gui_run_driver "$label" "$WK_HARNESS" "$@"
+}
+
+# gui_drive_in <label> <current folder> [--driver-option...] <command line> <step>...:
+# the same in this current folder (a Windows path). The scenarios of
+# tests/wine drive the uninstaller this way, without Xvfb and X watcher.
+gui_drive_in() {
+    local label=$1 folder
+    folder=$(wk_win_to_unix "$2")
+    shift 2
+    gui_run_driver "$label" "$folder" "$@"
+}
+
+gui_run_driver() {
+    local label=$1 folder=$2
+    shift 2
     local report=$WK_HARNESS/$label.report rc=0
-    wc -l <"$GUI_XEV_LOG" >"$WK_HARNESS/$label.xevstart"
+    if [ -n "${GUI_XEV_LOG:-}" ]; then
+        wc -l <"$GUI_XEV_LOG" >"$WK_HARNESS/$label.xevstart"
+    fi
     # GUI_LC_ALL: the locale of the driver and so of the uninstaller, given
     # to those programs alone (the shell itself may not have that locale).
     # The report goes to a file, not a pipe: a program that the uninstaller
     # started and left running inherits the output, and a pipe would then
     # never end.
-    (cd "$WK_HARNESS" && env LC_ALL="${GUI_LC_ALL:-$LC_ALL}" timeout "${WK_WINE_TIMEOUT:-120}" \
-        wine 'W:\bin\WKDRIVER.EXE' --timeout="$WK_GUI_TIMEOUT_MS" "$@") >"$report.raw" || rc=$?
+    (cd "$folder" && env LC_ALL="${GUI_LC_ALL:-$LC_ALL}" timeout "${WK_WINE_TIMEOUT:-120}" \
+        wine 'W:\bin\WKDRIVER.EXE' --timeout="$WK_GUI_TIMEOUT_MS" \
+        --dialog-caption="$GUI_DIALOG_CAPTION" "$@") >"$report.raw" || rc=$?
     tr -d '\r' <"$report.raw" >"$report"
     if [ "$rc" -ne 0 ] || ! grep -q '^exit_code=' "$report"; then
         wk_fail "the driver ($label: $*) ended with status $rc; its report:
@@ -135,17 +166,32 @@ gui_start_scheduler() {
     (cd "$WK_HARNESS" && exec wine "$GUI_PROGRAM\WKSCHED.EXE") >"$WK_HARNESS/scheduler.log" 2>&1 &
 }
 
-# gui_get <label> <key>: a value of a driver report.
+# gui_get <label> <key> [<n>]: a value of a driver report; with <n>, of the
+# n-th message box the driver waited for (keys box.*).
 gui_get() {
     local report=$WK_HARNESS/$1.report
     [ -f "$report" ] || wk_fail "no driver report $1"
-    awk -v key="$2" 'index($0, key "=") == 1 { print substr($0, length(key) + 2); found = 1; exit }
-        END { exit !found }' "$report" || wk_fail "the driver report $1 has no $2"
+    awk -v key="$2" -v box="${3:-0}" '
+        /^box\.found=/ { boxes++ }
+        box > 0 && boxes != box { next }
+        index($0, key "=") == 1 { print substr($0, length(key) + 2); found = 1; exit }
+        END { exit !found }' "$report" || wk_fail "the driver report $1 has no $2${3:+ for box $3}"
 }
 
-# gui_expect <label> <key> <expected value>
+# gui_expect <label> <key> <expected value> [<n>]
 gui_expect() {
-    wk_assert_eq "$1: $2" "$3" "$(gui_get "$1" "$2")"
+    wk_assert_eq "$1: $2${4:+ (box $4)}" "$3" "$(gui_get "$1" "$2" "${4:-}")"
+}
+
+# gui_expect_buttons <label> <n> <id>...: the n-th message box has exactly
+# these buttons (by command id).
+gui_expect_buttons() {
+    local label=$1 box=$2
+    shift 2
+    local seen
+    seen=$(awk -v box="$box" '/^box\.found=/ { boxes++ } boxes == box && /^box\.button\./ {
+        sub(/^box\.button\./, ""); sub(/=.*/, ""); print }' "$WK_HARNESS/$label.report" | xargs)
+    wk_assert_eq "$label: the buttons of box $box" "$*" "$seen"
 }
 
 # gui_expect_hidden_main <label>: the main window "WKUninstall" existed, was
@@ -183,15 +229,16 @@ gui_xwatch_expect() {
 }
 
 # ----------------------------------------------------------------------------
-# Full snapshots: every file of every drive (tests/wine/snapshot.py) and the
-# whole registry as the wineserver saves it (regsnap.py). Taking one ends the
-# session; the next Wine command starts a new one, which is a restart.
+# Full snapshots: every file of every drive and the whole registry as the
+# wineserver saves it (both by tests/wine/snapshot.py, in the entry format of
+# every snapshot). Taking one ends the session; the next Wine command starts
+# a new one, which is a restart.
 
 gui_full_snapshot() {
     wk_session_stop
     {
         python3 "$WK_SNAPSHOT_PY" files "$WK_PREFIX"
-        python3 "$WK_GUI_DIR/regsnap.py" "$WK_PREFIX"
+        python3 "$WK_SNAPSHOT_PY" saved-registry "$WK_PREFIX"
     } | LC_ALL=C sort >"$WK_SNAPSHOTS/$1"
 }
 
@@ -217,44 +264,19 @@ gui_new_session() {
 # the scheduler running), once the cleanup run after the restart is over.
 # Everything else, every bystander included, stays byte for byte. The program
 # folder itself stays: the bystander .wkstate in it starts with a dot, and
-# files whose names start with a dot are never deleted. While the program
-# folder is there, the cleanup run keeps the product's record (the settings
-# and C:\WKINFO.TXT, gui_cleanup_changes), so that nothing of the product
-# can be left without it. The settings key stays in any case, with the value
-# Version that the uninstaller does not know.
+# files whose names start with a dot are never deleted. Once the program's own
+# files are gone, the cleanup run removes the product's record (the settings
+# and C:\WKINFO.TXT, gui_cleanup_changes); a dot-file or a subfolder left in
+# the program folder does not hold it. The settings key stays in any case,
+# with the value Version that the uninstaller does not know.
 
-# The program files and the product's other files, shortcuts and records.
+# The program files and the product's other files, shortcuts and records
+# (the lists of tests/wine/lib.sh; the RunOnce value is gone again once the
+# cleanup run is over).
 gui_uninstalled_program_changes() {
-    local current='HKLM\Software\Microsoft\Windows\CurrentVersion'
-    local clsid='HKLM\Software\Classes\CLSID\{EEF429AD-8D9E-4652-B916-C3F7DDFA8652}'
-    local progid='HKLM\Software\Classes\WaypointKeeper.Hook'
-    local group='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Waypoint Keeper'
-    cat <<CHANGES
-# The scheduler stand-in counts the "/KILL" requests it was given.
-+ key HKCU\\Software\\WKTest
-+ value HKCU\\Software\\WKTest: KillRequests
-- file C:\\users\\Public\\Desktop\\Waypoint Keeper.LNK
-- dir $group
-- file $group\\Read Me.lnk
-- file $group\\Uninstall Waypoint Keeper.lnk
-- file $group\\Waypoint Keeper.lnk
-- key $current\\Uninstall\\Waypoint Keeper
-- value $current\\Uninstall\\Waypoint Keeper: DisplayName
-- value $current\\Uninstall\\Waypoint Keeper: UninstallString
-- value $current\\Uninstall\\Waypoint Keeper: QuietUninstallString
-- value $current\\Run: WaypointKeeper
-- key $clsid
-- key $clsid\\InprocServer32
-- key $clsid\\ProgID
-- value $clsid: (default)
-- value $clsid\\InprocServer32: (default)
-- value $clsid\\InprocServer32: ThreadingModel
-- value $clsid\\ProgID: (default)
-- key $progid
-- key $progid\\CLSID
-- value $progid: (default)
-- value $progid\\CLSID: (default)
-CHANGES
+    wk_expected_kill_request
+    wk_expected_record_removal
+    wk_expected_com_removal
     wk_expected_program_files "$GUI_PROGRAM"
 }
 
@@ -273,17 +295,11 @@ gui_whole_uninstall_changes() {
     gui_cleanup_changes
 }
 
-# What only the cleanup run after the restart removes, once the program
-# folder is gone.
+# What only the cleanup run after the restart removes, once the program's own
+# files are gone.
 gui_cleanup_changes() {
-    cat <<'CHANGES'
-- file C:\WKINFO.TXT
-- value HKLM\Software\Kestrova\Waypoint Keeper: InstallFolder
-- value HKLM\Software\Kestrova\Waypoint Keeper: DataFolder
-- key HKLM\Software\Kestrova\WaypointKeeper
-- value HKLM\Software\Kestrova\WaypointKeeper: LastCheckpoint
-- value HKLM\Software\Kestrova\WaypointKeeper: Schedule
-CHANGES
+    echo '- file C:\WKINFO.TXT'
+    wk_expected_settings_removal
 }
 
 # ----------------------------------------------------------------------------

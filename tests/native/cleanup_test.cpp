@@ -493,42 +493,50 @@ TEST_F(CleanupTest, AProgramFolderThatCannotBeExaminedKeepsTheRecord) {
 
 // Without a usable recorded program folder, cleanup mode changes nothing at
 // all: not even the information file goes, and the registry stays as it was.
-TEST_F(CleanupTest, NoRecordedProgramFolderChangesNothing) {
-    const std::string z(1, '\0');
-    const struct {
-        const char* label;
-        bool settingsKey;
-        bool value;
-        std::string bytes;
-    } cases[] = {
-        {"no settings key", false, false, ""},
-        {"no InstallFolder value", true, false, ""},
-        {"empty InstallFolder", true, true, z},
-        {"InstallFolder of 260 characters", true, true, PathOfLength("C:\\WK", 260) + z},
-        {"InstallFolder far too long", true, true, PathOfLength("C:\\WK", 600) + z},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        sim::Reset();
-        if (c.settingsKey) {
-            sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder", "C:\\WK Data");
-            sim::RegCreateKey(HKEY_LOCAL_MACHINE, std::string(kVendorKey) + "\\WaypointKeeper");
-        }
-        if (c.value) {
-            sim::RegSetBytes(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder", c.bytes, REG_SZ);
-        }
-        sim::MakeFile("C:\\WK\\WKHOOK.DLL");
-        sim::MakeFile("C:\\WKINFO.TXT");
-        const std::string registry = sim::RegDump();
-        const std::string tree = sim::TreeDump();
-        RunCleanup();
-        EXPECT_EQ(registry, sim::RegDump());
-        EXPECT_EQ(tree, sim::TreeDump());
-        EXPECT_TRUE(sim::JournalOf("DeleteFileA").empty());
-        EXPECT_TRUE(sim::JournalOf("RemoveDirectoryA").empty());
-        EXPECT_EQ(0, sim::OpenHandleCount());
+struct NoFolderCase {
+    const char* label;
+    bool settingsKey;
+    bool value;
+    std::string bytes;  // the InstallFolder value's bytes, its zero included
+};
+
+const std::string kZero(1, '\0');
+const NoFolderCase kNoFolderCases[] = {
+    {"no settings key", false, false, ""},
+    {"no InstallFolder value", true, false, ""},
+    {"empty InstallFolder", true, true, kZero},
+    {"InstallFolder of 260 characters", true, true, PathOfLength("C:\\WK", 260) + kZero},
+    {"InstallFolder far too long", true, true, PathOfLength("C:\\WK", 600) + kZero},
+};
+
+class NoRecordedFolderTest : public CleanupTest,
+                             public ::testing::WithParamInterface<NoFolderCase> {};
+
+TEST_P(NoRecordedFolderTest, NoRecordedProgramFolderChangesNothing) {
+    const NoFolderCase& c = GetParam();
+    if (c.settingsKey) {
+        sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder", "C:\\WK Data");
+        sim::RegCreateKey(HKEY_LOCAL_MACHINE, std::string(kVendorKey) + "\\WaypointKeeper");
     }
+    if (c.value) {
+        sim::RegSetBytes(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder", c.bytes, REG_SZ);
+    }
+    sim::MakeFile("C:\\WK\\WKHOOK.DLL");
+    sim::MakeFile("C:\\WKINFO.TXT");
+    const std::string registry = sim::RegDump();
+    const std::string tree = sim::TreeDump();
+    RunCleanup();
+    EXPECT_EQ(registry, sim::RegDump());
+    EXPECT_EQ(tree, sim::TreeDump());
+    EXPECT_TRUE(sim::JournalOf("DeleteFileA").empty());
+    EXPECT_TRUE(sim::JournalOf("RemoveDirectoryA").empty());
+    EXPECT_EQ(0, sim::OpenHandleCount());
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, NoRecordedFolderTest, ::testing::ValuesIn(kNoFolderCases),
+                         [](const ::testing::TestParamInfo<NoFolderCase>& info) {
+                             return CaseName(info.param.label);
+                         });
 
 // A finished cleanup removed "InstallFolder", so a second run stops at once.
 TEST_F(CleanupTest, SecondRunChangesNothing) {

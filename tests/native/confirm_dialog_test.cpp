@@ -244,7 +244,7 @@ TEST_F(ConfirmDialogTest, AControlWhoseTextCannotBeLoadedKeepsItsTemplateText) {
     EXPECT_EQ(Run(script), IDOK);
 
     const sim::DialogRecord& dialog = sim::LastDialog();
-    EXPECT_EQ(dialog.texts.at(1000), "Waypoint Keeper Program Location:");
+    EXPECT_EQ(dialog.texts.at(1000), TemplateText(101, 1000));
     EXPECT_EQ(dialog.texts.at(1002), Strings()[1026]);
     EXPECT_EQ(dialog.textOrder.size(), 5u);
     EXPECT_EQ(AppState.RemoveData, 1);

@@ -228,74 +228,84 @@ TEST_F(ExternalTest, AToolThatFailsToUnregisterShowsNothing) {
 struct WarningCase {
     const char* name;
     const char* systemFolder;
-    BOOL silent;
-    const char* shown;  // nullptr: no box
+    BOOL silent;  // no box when set
 };
 
-TEST_F(ExternalTest, AMissingToolIsWarnedAboutUnlessSilent) {
-    const WarningCase cases[] = {
-        {"missing", "C:\\WINDOWS\\SYSTEM32", FALSE,
-         "Unable to run C:\\WINDOWS\\SYSTEM32\\REGSVR32.EXE"},
-        {"missing, silent", "C:\\WINDOWS\\SYSTEM32", TRUE, nullptr},
-        {"missing in another system folder", "C:\\WINNT\\System32", FALSE,
-         "Unable to run C:\\WINNT\\System32\\REGSVR32.EXE"},
-    };
-    for (const WarningCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sim::Reset();
-        SetUp();
-        sim::SetSystemFolder(c.systemFolder);
-        AppState.Silent = c.silent;
+class MissingToolTest : public ExternalTest, public ::testing::WithParamInterface<WarningCase> {};
 
-        UnregisterServer(kHook);
+TEST_P(MissingToolTest, IsWarnedAboutUnlessSilent) {
+    const WarningCase& c = GetParam();
+    sim::SetSystemFolder(c.systemFolder);
+    AppState.Silent = c.silent;
 
-        EXPECT_EQ(sim::JournalOf("CreateProcessA").size(), 1u);
-        if (c.shown == nullptr) {
-            EXPECT_TRUE(sim::MessageBoxes().empty());
-        } else {
-            ASSERT_EQ(sim::MessageBoxes().size(), 1u);
-            const sim::MessageBoxRecord& box = sim::MessageBoxes()[0];
-            EXPECT_EQ(box.owner, AppState.MainWindow);
-            EXPECT_EQ(box.text, c.shown);
-            EXPECT_EQ(box.caption, "Waypoint Keeper Uninstall");
-            EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
-            EXPECT_EQ(box.type, 0x30u);
-        }
-        EXPECT_EQ(sim::CurrentCursor(), arrow_);
-        EXPECT_EQ(sim::OpenHandleCount(), 0);
+    UnregisterServer(kHook);
+
+    EXPECT_EQ(sim::JournalOf("CreateProcessA").size(), 1u);
+    if (c.silent) {
+        EXPECT_TRUE(sim::MessageBoxes().empty());
+    } else {
+        ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+        const sim::MessageBoxRecord& box = sim::MessageBoxes()[0];
+        EXPECT_EQ(box.owner, AppState.MainWindow);
+        EXPECT_EQ(box.text,
+                  ExecutableTextWith(1033, std::string(c.systemFolder) + "\\REGSVR32.EXE"));
+        EXPECT_EQ(box.caption, ExecutableText(1024));
+        EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+        EXPECT_EQ(box.type, 0x30u);
     }
+    EXPECT_EQ(sim::CurrentCursor(), arrow_);
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, MissingToolTest,
+    ::testing::Values(WarningCase{"missing", "C:\\WINDOWS\\SYSTEM32", FALSE},
+                      WarningCase{"missing, silent", "C:\\WINDOWS\\SYSTEM32", TRUE},
+                      WarningCase{"missing in another system folder", "C:\\WINNT\\System32",
+                                  FALSE}),
+    [](const ::testing::TestParamInfo<WarningCase>& info) { return CaseName(info.param.name); });
 
 // "-u -s ", the quotes and the server path must fit 260 characters with the
 // zero; what would not is not started, and warned about as a tool that
 // cannot be started.
-TEST_F(ExternalTest, ArgumentsThatWouldNotFitAreNotStarted) {
-    for (BOOL silent : {FALSE, TRUE}) {
-        for (size_t length : {251u, 252u}) {
-            SCOPED_TRACE(std::to_string(length) + (silent ? " silent" : ""));
-            sim::Reset();
-            SetUp();
-            sim::MakeProgram(kRegistrationTool, sim::Program{});
-            AppState.Silent = silent;
-            std::string server = "C:\\" + std::string(length - 14, 's') + "\\WKHOOK.DLL";
-            ASSERT_EQ(server.size(), length);
+struct ArgumentRoomCase {
+    size_t serverLength;
+    BOOL silent;
+};
 
-            UnregisterServer(server.c_str());
+class ArgumentRoomTest : public ExternalTest,
+                         public ::testing::WithParamInterface<ArgumentRoomCase> {};
 
-            bool fits = length == 251u;
-            EXPECT_EQ(sim::JournalOf("CreateProcessA").size(), fits ? 1u : 0u);
-            if (fits) {
-                EXPECT_EQ(sim::StartedCommandLines(),
-                          std::vector<std::string>{Quoted(kRegistrationTool) + " -u -s " +
-                                                   Quoted(server)});
-            }
-            EXPECT_EQ(sim::MessageBoxes().size(), !fits && !silent ? 1u : 0u);
-            if (!fits && !silent) {
-                EXPECT_EQ(sim::MessageBoxes()[0].text,
-                          std::string("Unable to run ") + kRegistrationTool);
-            }
-        }
+TEST_P(ArgumentRoomTest, ArgumentsThatWouldNotFitAreNotStarted) {
+    const size_t length = GetParam().serverLength;
+    const BOOL silent = GetParam().silent;
+    sim::MakeProgram(kRegistrationTool, sim::Program{});
+    AppState.Silent = silent;
+    std::string server = "C:\\" + std::string(length - 14, 's') + "\\WKHOOK.DLL";
+    ASSERT_EQ(server.size(), length);
+
+    UnregisterServer(server.c_str());
+
+    bool fits = length == 251u;
+    EXPECT_EQ(sim::JournalOf("CreateProcessA").size(), fits ? 1u : 0u);
+    if (fits) {
+        EXPECT_EQ(sim::StartedCommandLines(),
+                  std::vector<std::string>{Quoted(kRegistrationTool) + " -u -s " + Quoted(server)});
+    }
+    EXPECT_EQ(sim::MessageBoxes().size(), !fits && !silent ? 1u : 0u);
+    if (!fits && !silent) {
+        EXPECT_EQ(sim::MessageBoxes()[0].text, ExecutableTextWith(1033, kRegistrationTool));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerPaths, ArgumentRoomTest,
+                         ::testing::Values(ArgumentRoomCase{251, FALSE},
+                                           ArgumentRoomCase{252, FALSE},
+                                           ArgumentRoomCase{251, TRUE},
+                                           ArgumentRoomCase{252, TRUE}),
+                         [](const ::testing::TestParamInfo<ArgumentRoomCase>& info) {
+                             return "Server" + std::to_string(info.param.serverLength) +
+                                    (info.param.silent ? "Silent" : "");
+                         });
 
 }  // namespace

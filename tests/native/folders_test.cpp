@@ -50,43 +50,47 @@ class EmptyFolderTest : public MachineTest {
     }
 };
 
-TEST_F(EmptyFolderTest, DeletesFilesAndWithRecurseTheSubfolders) {
-    for (BOOL recurse : {FALSE, TRUE}) {
-        SCOPED_TRACE(recurse ? "recurse" : "no recurse");
-        sim::Reset();
-        PlantSample();
-        EmptyFolder("C:\\WK", recurse);
+class DeletesFilesAndWithRecurseTheSubfoldersTest : public EmptyFolderTest,
+                                                    public ::testing::WithParamInterface<BOOL> {};
 
-        EXPECT_FALSE(sim::Exists("C:\\WK\\A.TXT"));
-        EXPECT_EQ(FILE_ATTRIBUTE_ARCHIVE, AttributesSetFor("C:\\WK\\A.TXT"));
-        EXPECT_LT(JournalIndex("SetFileAttributesA(C:\\WK\\A.TXT"),
-                  JournalIndex("DeleteFileA(C:\\WK\\A.TXT"));
-        EXPECT_TRUE(sim::Exists("C:\\WK\\B.DLL"));
-        EXPECT_EQ(Paths{"C:\\WK\\B.DLL"}, sim::PendingDeletes());
-        EXPECT_EQ((Paths{"MoveFileExA(C:\\WK\\B.DLL, NULL, 0x4) = 1"}),
-                  sim::JournalOf("MoveFileExA"));
-        EXPECT_EQ("settings", sim::Content("C:\\WK\\.cfg"));
-        EXPECT_FALSE(sim::Exists("C:\\WK\\Z.TXT"));  // the listing goes on behind Sub
-        EXPECT_TRUE(sim::IsFolder("C:\\WK"));
-        EXPECT_EQ(!recurse, sim::Exists("C:\\WK\\Sub\\C.TXT"));
-        EXPECT_EQ(!recurse, sim::IsFolder("C:\\WK\\Sub"));
-        if (recurse) {
-            EXPECT_EQ((Paths{"C:\\WK\\*.*", "C:\\WK\\Sub\\*.*"}), FirstArguments("FindFirstFileA"));
-            EXPECT_EQ(
-                (Paths{"C:\\WK\\A.TXT", "C:\\WK\\B.DLL", "C:\\WK\\Sub\\C.TXT", "C:\\WK\\Z.TXT"}),
-                FirstArguments("DeleteFileA"));
-            EXPECT_EQ(Paths{"C:\\WK\\Sub"}, FirstArguments("RemoveDirectoryA"));
-        } else {
-            EXPECT_EQ(Paths{"C:\\WK\\*.*"}, FirstArguments("FindFirstFileA"));
-            EXPECT_EQ((Paths{"C:\\WK\\A.TXT", "C:\\WK\\B.DLL", "C:\\WK\\Z.TXT"}),
-                      FirstArguments("DeleteFileA"));
-            EXPECT_TRUE(sim::JournalOf("RemoveDirectoryA").empty());
-        }
-        // Only the read-only file's attributes were touched.
-        EXPECT_EQ(1u, sim::JournalOf("SetFileAttributesA").size());
-        EXPECT_EQ(0, sim::OpenHandleCount());
+TEST_P(DeletesFilesAndWithRecurseTheSubfoldersTest, DeletesFilesAndWithRecurseTheSubfolders) {
+    const BOOL recurse = GetParam();
+    PlantSample();
+    EmptyFolder("C:\\WK", recurse);
+
+    EXPECT_FALSE(sim::Exists("C:\\WK\\A.TXT"));
+    EXPECT_EQ(FILE_ATTRIBUTE_ARCHIVE, AttributesSetFor("C:\\WK\\A.TXT"));
+    EXPECT_LT(JournalIndex("SetFileAttributesA(C:\\WK\\A.TXT"),
+              JournalIndex("DeleteFileA(C:\\WK\\A.TXT"));
+    EXPECT_TRUE(sim::Exists("C:\\WK\\B.DLL"));
+    EXPECT_EQ(Paths{"C:\\WK\\B.DLL"}, sim::PendingDeletes());
+    EXPECT_EQ((Paths{"MoveFileExA(C:\\WK\\B.DLL, NULL, 0x4) = 1"}), sim::JournalOf("MoveFileExA"));
+    EXPECT_EQ("settings", sim::Content("C:\\WK\\.cfg"));
+    EXPECT_FALSE(sim::Exists("C:\\WK\\Z.TXT"));  // the listing goes on behind Sub
+    EXPECT_TRUE(sim::IsFolder("C:\\WK"));
+    EXPECT_EQ(!recurse, sim::Exists("C:\\WK\\Sub\\C.TXT"));
+    EXPECT_EQ(!recurse, sim::IsFolder("C:\\WK\\Sub"));
+    if (recurse) {
+        EXPECT_EQ((Paths{"C:\\WK\\*.*", "C:\\WK\\Sub\\*.*"}), FirstArguments("FindFirstFileA"));
+        EXPECT_EQ((Paths{"C:\\WK\\A.TXT", "C:\\WK\\B.DLL", "C:\\WK\\Sub\\C.TXT", "C:\\WK\\Z.TXT"}),
+                  FirstArguments("DeleteFileA"));
+        EXPECT_EQ(Paths{"C:\\WK\\Sub"}, FirstArguments("RemoveDirectoryA"));
+    } else {
+        EXPECT_EQ(Paths{"C:\\WK\\*.*"}, FirstArguments("FindFirstFileA"));
+        EXPECT_EQ((Paths{"C:\\WK\\A.TXT", "C:\\WK\\B.DLL", "C:\\WK\\Z.TXT"}),
+                  FirstArguments("DeleteFileA"));
+        EXPECT_TRUE(sim::JournalOf("RemoveDirectoryA").empty());
     }
+    // Only the read-only file's attributes were touched.
+    EXPECT_EQ(1u, sim::JournalOf("SetFileAttributesA").size());
+    EXPECT_EQ(0, sim::OpenHandleCount());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeletesFilesAndWithRecurseTheSubfoldersTest,
+                         ::testing::Values(FALSE, TRUE),
+                         [](const ::testing::TestParamInfo<BOOL>& info) {
+                             return std::string(info.param ? "Recurse" : "NoRecurse");
+                         });
 
 // The three bits that keep DeleteFileA from a file are cleared, every other
 // bit is given back as listed, and a file without them is not touched.

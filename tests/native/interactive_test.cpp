@@ -94,67 +94,68 @@ sim::DialogScript Dialog(int command, bool clear = false, bool fail = false) {
     return script;
 }
 
-TEST_F(InteractiveTest, EachAnswerLeadsItsOwnWayAndTheRunEndsWithZero) {
-    const PathCase cases[] = {
-        {"the dialog fails to open", Dialog(IDOK, false, true), {IDOK}, false, false},
-        {"Cancel", Dialog(IDCANCEL), {IDOK}, false, false},
-        {"box cleared, then Cancel", Dialog(IDCANCEL, true), {IDOK}, false, false},
-        {"OK, then Cancel at the question", Dialog(IDOK), {IDCANCEL}, true, false},
-        {"OK, then OK at the question", Dialog(IDOK), {IDOK}, true, true},
-        {"OK, then an answer that is not OK", Dialog(IDOK), {7 /* IDNO */}, true, false},
-        {"box cleared, OK, then OK", Dialog(IDOK, true), {IDOK}, true, true},
-    };
-    for (const PathCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sim::Reset();
-        SetUp();
-        sim::ScriptDialog(c.dialog);
-        sim::ScriptMessageBoxAnswers(c.answers);
-        Snapshot();
+class AnswerPathTest : public InteractiveTest, public ::testing::WithParamInterface<PathCase> {};
 
-        EXPECT_EQ(Start(""), 0);
+TEST_P(AnswerPathTest, EachAnswerLeadsItsOwnWayAndTheRunEndsWithZero) {
+    const PathCase& c = GetParam();
+    sim::ScriptDialog(c.dialog);
+    sim::ScriptMessageBoxAnswers(c.answers);
+    Snapshot();
 
-        HWND window = MainWindow();
-        ASSERT_NE(window, nullptr);
-        EXPECT_TRUE(sim::CreatedWindows()[0].destroyed);
-        EXPECT_FALSE(sim::AnyWindowWasVisible());
-        EXPECT_EQ(sim::JournalOf("DialogBoxParamA").size(), 1u);
-        EXPECT_EQ(sim::LastDialog().owner, window);
-        if (!c.uninstalled) {
-            EXPECT_TRUE(Unchanged()) << "nothing on the machine has changed";
-            EXPECT_TRUE(sim::StartedCommandLines().empty());
-            EXPECT_TRUE(sim::MessageBoxes().empty());
-        } else {
-            // UninstallProduct ran once, then the question was asked.
-            EXPECT_EQ(sim::StartedCommandLines().size(), 2u);
-            EXPECT_EQ(sim::JournalOf("RegSetValueExA").size(), 1u);
-            EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
-            EXPECT_FALSE(sim::Exists(std::string(kInstall) + "\\README.TXT"));
-            EXPECT_EQ(sim::Exists(std::string(kData) + "\\WKLOG.TXT"), c.dialog.clearCheckBox);
-            ASSERT_EQ(sim::MessageBoxes().size(), 1u);
-            const sim::MessageBoxRecord& box = sim::MessageBoxes()[0];
-            EXPECT_EQ(box.owner, window);
-            EXPECT_EQ(box.text, ExecutableStringTable().at(1029));
-            EXPECT_EQ(box.caption, "Waypoint Keeper Uninstall");
-            EXPECT_EQ(box.type, 0x21u);
-            size_t question = FirstEntry("MessageBoxA");
-            EXPECT_GT(question, LastEntry("CreateProcessA"));
-            EXPECT_GT(question, LastEntry("FindFirstFileA"));
-            EXPECT_LT(question, FirstEntry("DestroyWindow"));
-        }
-        if (c.restarted) {
-            EXPECT_EQ(sim::ExitWindowsRequests(), std::vector<UINT>{EWX_REBOOT});
-            EXPECT_GT(FirstEntry("ExitWindowsEx"), FirstEntry("MessageBoxA"));
-            EXPECT_LT(FirstEntry("ExitWindowsEx"), FirstEntry("DestroyWindow"));
-        } else {
-            EXPECT_TRUE(sim::ExitWindowsRequests().empty());
-            EXPECT_TRUE(sim::JournalOf("OpenProcessToken").empty());
-        }
-        EXPECT_TRUE(BystandersIntact());
-        EXPECT_EQ(sim::OpenHandleCount(), 0);
-        EXPECT_EQ(sim::OpenHeapBlocks(), 0);
+    EXPECT_EQ(Start(""), 0);
+
+    HWND window = MainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(sim::CreatedWindows()[0].destroyed);
+    EXPECT_FALSE(sim::AnyWindowWasVisible());
+    EXPECT_EQ(sim::JournalOf("DialogBoxParamA").size(), 1u);
+    EXPECT_EQ(sim::LastDialog().owner, window);
+    if (!c.uninstalled) {
+        EXPECT_TRUE(Unchanged()) << "nothing on the machine has changed";
+        EXPECT_TRUE(sim::StartedCommandLines().empty());
+        EXPECT_TRUE(sim::MessageBoxes().empty());
+    } else {
+        // UninstallProduct ran once, then the question was asked.
+        EXPECT_EQ(sim::StartedCommandLines().size(), 2u);
+        EXPECT_EQ(sim::JournalOf("RegSetValueExA").size(), 1u);
+        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
+        EXPECT_FALSE(sim::Exists(std::string(kInstall) + "\\README.TXT"));
+        EXPECT_EQ(sim::Exists(std::string(kData) + "\\WKLOG.TXT"), c.dialog.clearCheckBox);
+        ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+        const sim::MessageBoxRecord& box = sim::MessageBoxes()[0];
+        EXPECT_EQ(box.owner, window);
+        EXPECT_EQ(box.text, ExecutableStringTable().at(1029));
+        EXPECT_EQ(box.caption, ExecutableText(1024));
+        EXPECT_EQ(box.type, 0x21u);
+        size_t question = FirstEntry("MessageBoxA");
+        EXPECT_GT(question, LastEntry("CreateProcessA"));
+        EXPECT_GT(question, LastEntry("FindFirstFileA"));
+        EXPECT_LT(question, FirstEntry("DestroyWindow"));
     }
+    if (c.restarted) {
+        EXPECT_EQ(sim::ExitWindowsRequests(), std::vector<UINT>{EWX_REBOOT});
+        EXPECT_GT(FirstEntry("ExitWindowsEx"), FirstEntry("MessageBoxA"));
+        EXPECT_LT(FirstEntry("ExitWindowsEx"), FirstEntry("DestroyWindow"));
+    } else {
+        EXPECT_TRUE(sim::ExitWindowsRequests().empty());
+        EXPECT_TRUE(sim::JournalOf("OpenProcessToken").empty());
+    }
+    EXPECT_TRUE(BystandersIntact());
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
+    EXPECT_EQ(sim::OpenHeapBlocks(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AnswerPathTest,
+    ::testing::Values(
+        PathCase{"the dialog fails to open", Dialog(IDOK, false, true), {IDOK}, false, false},
+        PathCase{"Cancel", Dialog(IDCANCEL), {IDOK}, false, false},
+        PathCase{"box cleared, then Cancel", Dialog(IDCANCEL, true), {IDOK}, false, false},
+        PathCase{"OK, then Cancel at the question", Dialog(IDOK), {IDCANCEL}, true, false},
+        PathCase{"OK, then OK at the question", Dialog(IDOK), {IDOK}, true, true},
+        PathCase{"OK, then an answer that is not OK", Dialog(IDOK), {7 /* IDNO */}, true, false},
+        PathCase{"box cleared, OK, then OK", Dialog(IDOK, true), {IDOK}, true, true}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return CaseName(info.param.name); });
 
 // The start message is posted from WM_CREATE and taken by the message loop.
 TEST_F(InteractiveTest, TheStartMessageIsPostedWhileTheWindowIsCreated) {
@@ -180,45 +181,53 @@ struct MissingFolderCase {
     const char* name;
     const char* install;  // nullptr: the value is absent
     const char* data;
+    bool dataWithoutZero = false;  // with data nullptr: a REG_SZ value of no bytes at all
 };
 
-TEST_F(InteractiveTest, AFolderValueMissingOnlyTakesTheEntryOutOfAddRemovePrograms) {
-    const MissingFolderCase cases[] = {
-        {"DataFolder missing", kInstall, nullptr},
-        {"InstallFolder missing", nullptr, kData},
-        {"both empty", "", ""},
-        {"InstallFolder empty", "", kData},
-        {"no settings at all", nullptr, nullptr},
-    };
-    for (const MissingFolderCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sim::Reset();
-        SetUp();
-        sim::RegRemoveKey(HKEY_LOCAL_MACHINE, kSettingsKey);
-        if (c.install != nullptr) {
-            sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder", c.install);
-        }
-        if (c.data != nullptr) {
-            sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder", c.data);
-        }
-        Snapshot();
-        sim::ClearJournal();
+class MissingFolderTest : public InteractiveTest,
+                          public ::testing::WithParamInterface<MissingFolderCase> {};
 
-        EXPECT_EQ(Start(""), 0);
-
-        EXPECT_FALSE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey));
-        // Put the entry back as it was: then nothing else may differ.
-        RecordUninstallEntry();
-        EXPECT_TRUE(Unchanged());
-        EXPECT_TRUE(sim::JournalOf("DialogBoxParamA").empty());
-        EXPECT_TRUE(sim::MessageBoxes().empty());
-        EXPECT_TRUE(sim::StartedCommandLines().empty());
-        EXPECT_TRUE(sim::ExitWindowsRequests().empty());
-        EXPECT_TRUE(sim::CreatedWindows()[0].destroyed);
-        EXPECT_FALSE(sim::AnyWindowWasVisible());
-        EXPECT_EQ(sim::OpenHandleCount(), 0);
+TEST_P(MissingFolderTest, OnlyTakesTheEntryOutOfAddRemovePrograms) {
+    const MissingFolderCase& c = GetParam();
+    sim::RegRemoveKey(HKEY_LOCAL_MACHINE, kSettingsKey);
+    if (c.install != nullptr) {
+        sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder", c.install);
     }
+    if (c.data != nullptr) {
+        sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder", c.data);
+    } else if (c.dataWithoutZero) {
+        sim::RegSetBytes(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder", "", REG_SZ);
+    }
+    Snapshot();
+    sim::ClearJournal();
+
+    EXPECT_EQ(Start(""), 0);
+
+    EXPECT_FALSE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey));
+    // Put the entry back as it was: then nothing else may differ.
+    RecordUninstallEntry();
+    EXPECT_TRUE(Unchanged());
+    EXPECT_TRUE(sim::JournalOf("DialogBoxParamA").empty());
+    EXPECT_TRUE(sim::MessageBoxes().empty());
+    EXPECT_TRUE(sim::StartedCommandLines().empty());
+    EXPECT_TRUE(sim::ExitWindowsRequests().empty());
+    EXPECT_TRUE(sim::CreatedWindows()[0].destroyed);
+    EXPECT_FALSE(sim::AnyWindowWasVisible());
+    EXPECT_TRUE(sim::LoadedModules().empty());
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, MissingFolderTest,
+    ::testing::Values(MissingFolderCase{"DataFolder missing", kInstall, nullptr},
+                      MissingFolderCase{"InstallFolder missing", nullptr, kData},
+                      MissingFolderCase{"both empty", "", ""},
+                      MissingFolderCase{"InstallFolder empty", "", kData},
+                      MissingFolderCase{"DataFolder of no bytes", kInstall, nullptr, true},
+                      MissingFolderCase{"no settings at all", nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<MissingFolderCase>& info) {
+        return CaseName(info.param.name);
+    });
 
 // ---- The language module in a whole run ------------------------------------------
 
@@ -254,58 +263,67 @@ TEST_F(InteractiveTest, TheRestartQuestionFollowsTheUsersLanguage) {
 
 // ---- Failures before anything is shown --------------------------------------------
 
-TEST_F(InteractiveTest, AClassOrWindowThatCannotBeMadeEndsTheRunBeforeAnythingIsShown) {
-    for (bool classFails : {true, false}) {
-        SCOPED_TRACE(classFails ? "class registration fails" : "window creation fails");
-        sim::Reset();
-        SetUp();
-        UseGermanModule(true);
-        sim::FailRegisterClass(classFails);
-        sim::FailCreateWindow(!classFails);
-        Snapshot();
+class FailedWindowTest : public InteractiveTest, public ::testing::WithParamInterface<bool> {};
 
-        EXPECT_EQ(Start(""), 0);
+TEST_P(FailedWindowTest, EndsTheRunBeforeAnythingIsShown) {
+    const bool classFails = GetParam();
+    UseGermanModule(true);
+    sim::FailRegisterClass(classFails);
+    sim::FailCreateWindow(!classFails);
+    Snapshot();
 
-        EXPECT_TRUE(Unchanged());
-        EXPECT_TRUE(sim::JournalOf("DialogBoxParamA").empty());
-        EXPECT_TRUE(sim::MessageBoxes().empty());
-        EXPECT_TRUE(sim::JournalOf("GetMessageA").empty());
-        EXPECT_EQ(sim::JournalOf("CreateWindowExA").size(), classFails ? 0u : 1u);
-        EXPECT_TRUE(sim::CreatedWindows().empty());
-        EXPECT_TRUE(sim::LoadedModules().empty()) << "the module is freed on this way out too";
-        EXPECT_EQ(sim::OpenHandleCount(), 0) << "the run mutex is closed";
-    }
+    EXPECT_EQ(Start(""), 0);
+
+    EXPECT_TRUE(Unchanged());
+    EXPECT_TRUE(sim::JournalOf("DialogBoxParamA").empty());
+    EXPECT_TRUE(sim::MessageBoxes().empty());
+    EXPECT_TRUE(sim::JournalOf("GetMessageA").empty());
+    EXPECT_EQ(sim::JournalOf("CreateWindowExA").size(), classFails ? 0u : 1u);
+    EXPECT_TRUE(sim::CreatedWindows().empty());
+    EXPECT_TRUE(sim::LoadedModules().empty()) << "the module is freed on this way out too";
+    EXPECT_EQ(sim::OpenHandleCount(), 0) << "the run mutex is closed";
 }
+
+INSTANTIATE_TEST_SUITE_P(ClassOrWindow, FailedWindowTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ClassRegistrationFails"
+                                                           : "WindowCreationFails");
+                         });
 
 // ---- Switches and the message loop -----------------------------------------------
 
-TEST_F(InteractiveTest, TheSilentSwitchSilencesOnlyTheWarning) {
-    for (const char* commandLine : {"", "/S", "-S"}) {
-        SCOPED_TRACE(commandLine);
-        sim::Reset();
-        SetUp();
-        sim::RemovePath(kRegistrationTool);
-        sim::ScriptDialog(Dialog(IDOK));
-        bool silent = commandLine[0] != '\0';
-        // The warning is closed with OK, the question answered with Cancel.
-        sim::ScriptMessageBoxAnswers(silent ? std::vector<int>{IDCANCEL}
-                                            : std::vector<int>{IDOK, IDCANCEL});
+class SilentSwitchTest : public InteractiveTest,
+                         public ::testing::WithParamInterface<const char*> {};
 
-        EXPECT_EQ(Start(commandLine), 0);
+TEST_P(SilentSwitchTest, SilencesOnlyTheWarning) {
+    const char* commandLine = GetParam();
+    sim::RemovePath(kRegistrationTool);
+    sim::ScriptDialog(Dialog(IDOK));
+    bool silent = commandLine[0] != '\0';
+    // The warning is closed with OK, the question answered with Cancel.
+    sim::ScriptMessageBoxAnswers(silent ? std::vector<int>{IDCANCEL}
+                                        : std::vector<int>{IDOK, IDCANCEL});
 
-        ASSERT_EQ(sim::MessageBoxes().size(), silent ? 1u : 2u);
-        if (!silent) {
-            EXPECT_EQ(sim::MessageBoxes()[0].text,
-                      std::string("Unable to run ") + kRegistrationTool);
-            EXPECT_EQ(sim::MessageBoxes()[0].owner, MainWindow());
-            EXPECT_EQ(sim::MessageBoxes()[0].type, 0x30u);
-        }
-        EXPECT_EQ(sim::MessageBoxes().back().text, ExecutableStringTable().at(1029));
-        EXPECT_EQ(sim::MessageBoxes().back().owner, MainWindow());
-        EXPECT_TRUE(sim::LastDialog().opened) << "the dialog is shown whatever Silent says";
-        EXPECT_TRUE(sim::ExitWindowsRequests().empty());
+    EXPECT_EQ(Start(commandLine), 0);
+
+    ASSERT_EQ(sim::MessageBoxes().size(), silent ? 1u : 2u);
+    if (!silent) {
+        EXPECT_EQ(sim::MessageBoxes()[0].text, ExecutableTextWith(1033, kRegistrationTool));
+        EXPECT_EQ(sim::MessageBoxes()[0].owner, MainWindow());
+        EXPECT_EQ(sim::MessageBoxes()[0].type, 0x30u);
     }
+    EXPECT_EQ(sim::MessageBoxes().back().text, ExecutableStringTable().at(1029));
+    EXPECT_EQ(sim::MessageBoxes().back().owner, MainWindow());
+    EXPECT_TRUE(sim::LastDialog().opened) << "the dialog is shown whatever Silent says";
+    EXPECT_TRUE(sim::ExitWindowsRequests().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, SilentSwitchTest, ::testing::Values("", "/S", "-S"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return info.param[0] == '\0'  ? std::string("NoSwitch")
+                                    : info.param[0] == '/' ? std::string("SlashS")
+                                                           : std::string("DashS");
+                         });
 
 TEST_F(InteractiveTest, WinMainReturnsTheCodeOfTheQuitMessage) {
     sim::DialogScript script = Dialog(IDCANCEL);
@@ -369,59 +387,41 @@ TEST_F(InteractiveTest, TheMutexIsCreatedAfterTheInstanceCheckAndHeldUntilTheEnd
 }
 
 struct HeldMutexCase {
+    const char* label;
     const char* commandLine;
     const char* finder;  // the call that finds the other run's mutex
 };
 
+class HeldMutexTest : public InteractiveTest,
+                      public ::testing::WithParamInterface<HeldMutexCase> {};
+
 // Another run holds the mutex but has no window yet: a second start ends at
 // once with 0 and changes nothing, interactive or cleanup.
-TEST_F(InteractiveTest, AStartWhileAnotherRunHoldsTheMutexEndsAtOnce) {
-    const HeldMutexCase cases[] = {
-        {"", "CreateMutexA"},
-        {"/S", "CreateMutexA"},
-        {"/C", "OpenMutexA"},
-    };
-    for (const HeldMutexCase& c : cases) {
-        SCOPED_TRACE(c.commandLine);
-        sim::Reset();
-        SetUp();
-        sim::AddForeignMutex("WKUninstall");
-        Snapshot();
-
-        EXPECT_EQ(Start(c.commandLine), 0);
-
-        EXPECT_TRUE(Unchanged());
-        EXPECT_NE(FirstEntry(c.finder, "WKUninstall"), kNoEntry);
-        for (const char* never :
-             {"GetLocaleInfoA", "LoadLibraryExA", "RegisterClassA", "CreateWindowExA",
-              "DialogBoxParamA", "RegOpenKeyExA", "DeleteFileA", "MessageBoxA"}) {
-            EXPECT_TRUE(sim::JournalOf(never).empty()) << never;
-        }
-        EXPECT_EQ(sim::OpenHandleCount(), 0);
-    }
-}
-
-TEST_F(InteractiveTest, CleanupModeWithoutAnInteractiveRunDoesItsWork) {
-    // The counterpart of the held-mutex case: the same start does its work. The
-    // whole product is still installed, so it tries the hook library and keeps
-    // the record of the program folder, which still holds the product.
-    EXPECT_EQ(Start("/C"), 0);
-    EXPECT_NE(FirstEntry("DeleteFileA", "WKHOOK.DLL"), kNoEntry);
-    EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
-    EXPECT_TRUE(sim::JournalOf("CreateMutexA").empty()) << "cleanup mode creates no mutex";
-}
-
-TEST_F(InteractiveTest, AWindowOfTheSameTitleEndsTheStartBeforeTheMutex) {
-    sim::AddForeignWindow("WKUninstall");
+TEST_P(HeldMutexTest, AStartWhileAnotherRunHoldsItEndsAtOnce) {
+    const HeldMutexCase& c = GetParam();
+    sim::AddForeignMutex("WKUninstall");
     Snapshot();
 
-    EXPECT_EQ(Start(""), 0);
+    EXPECT_EQ(Start(c.commandLine), 0);
 
     EXPECT_TRUE(Unchanged());
-    EXPECT_TRUE(sim::JournalOf("CreateMutexA").empty());
-    EXPECT_TRUE(sim::JournalOf("OpenMutexA").empty());
-    EXPECT_TRUE(sim::CreatedWindows().empty());
+    EXPECT_NE(FirstEntry(c.finder, "WKUninstall"), kNoEntry);
+    for (const char* never :
+         {"GetLocaleInfoA", "LoadLibraryExA", "RegisterClassA", "CreateWindowExA",
+          "DialogBoxParamA", "RegOpenKeyExA", "DeleteFileA", "MessageBoxA"}) {
+        EXPECT_TRUE(sim::JournalOf(never).empty()) << never;
+    }
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, HeldMutexTest,
+                         ::testing::Values(HeldMutexCase{"Interactive", "", "CreateMutexA"},
+                                           HeldMutexCase{"Silent", "/S", "CreateMutexA"},
+                                           HeldMutexCase{"Cleanup", "/C", "OpenMutexA"},
+                                           HeldMutexCase{"SilentCleanup", "/S -C", "OpenMutexA"}),
+                         [](const ::testing::TestParamInfo<HeldMutexCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 // A second start while the first shows its dialog: the first run's window is
 // found, so the second ends at once, with or without switches.

@@ -62,48 +62,56 @@ struct PlacementCase {
     size_t attempts;                 // LoadLibraryExA calls until then
 };
 
-TEST_F(LanguageTest, TheFirstFileFoundInSearchOrderIsLoaded) {
-    const std::string enuOwn = In(kOwnFolder, "ENUWK32.dll");
-    const std::string enuSystem = In(kSystemFolder, "ENUWK32.dll");
-    const std::string enuWindows = In(kWindowsFolder, "ENUWK32.dll");
-    const std::string enaOwn = In(kOwnFolder, "ENAWK32.dll");
-    const std::string enaSystem = In(kSystemFolder, "ENAWK32.dll");
-    const std::string enaWindows = In(kWindowsFolder, "ENAWK32.dll");
-    const PlacementCase cases[] = {
-        {"beside the executable", {enuOwn, enuSystem, enuWindows}, enuOwn, 1},
-        {"system folder", {enuSystem, enuWindows, enaOwn}, enuSystem, 2},
-        {"Windows folder, before the A name anywhere", {enuWindows, enaOwn}, enuWindows, 3},
-        {"A name beside the executable", {enaOwn, enaSystem}, enaOwn, 4},
-        {"A name in the system folder", {enaSystem, enaWindows}, enaSystem, 5},
-        {"A name in the Windows folder", {enaWindows}, enaWindows, 6},
-    };
-    for (const PlacementCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sim::Reset();
-        sim::SetExecutableStrings(ExecutableStringTable());
-        sim::SetExecutablePath(kExecutable);
-        ResetAppState();
-        AppState.Instance = sim::ExecutableModule();
-        for (const std::string& file : c.files) {
-            sim::MakeLibrary(file, {{1029, "from " + file}});
-        }
+const std::string kEnuOwn = In(kOwnFolder, "ENUWK32.dll");
+const std::string kEnuSystem = In(kSystemFolder, "ENUWK32.dll");
+const std::string kEnuWindows = In(kWindowsFolder, "ENUWK32.dll");
+const std::string kEnaOwn = In(kOwnFolder, "ENAWK32.dll");
+const std::string kEnaSystem = In(kSystemFolder, "ENAWK32.dll");
+const std::string kEnaWindows = In(kWindowsFolder, "ENAWK32.dll");
+const PlacementCase kTheFirstFileFoundInSearchOrderIsLoadedCases[] = {
+    {"beside the executable", {kEnuOwn, kEnuSystem, kEnuWindows}, kEnuOwn, 1},
+    {"system folder", {kEnuSystem, kEnuWindows, kEnaOwn}, kEnuSystem, 2},
+    {"Windows folder, before the A name anywhere", {kEnuWindows, kEnaOwn}, kEnuWindows, 3},
+    {"A name beside the executable", {kEnaOwn, kEnaSystem}, kEnaOwn, 4},
+    {"A name in the system folder", {kEnaSystem, kEnaWindows}, kEnaSystem, 5},
+    {"A name in the Windows folder", {kEnaWindows}, kEnaWindows, 6},
+};
 
-        LoadLanguageModule();
+class TheFirstFileFoundInSearchOrderIsLoadedTest
+    : public LanguageTest,
+      public ::testing::WithParamInterface<PlacementCase> {};
 
-        EXPECT_NE(AppState.LanguageModule, AppState.Instance);
-        EXPECT_EQ(sim::LoadedModules(), std::vector<std::string>{c.loaded});
-        EXPECT_EQ(LoadAttempts().size(), c.attempts);
-        EXPECT_EQ(LoadAttempts().back(), c.loaded);
-        EXPECT_TRUE(sim::EntryPointsRun().empty());
-        ShowMessage(NULL, 1029, 0, MB_OK);
-        ASSERT_EQ(sim::MessageBoxes().size(), 1u);
-        EXPECT_EQ(sim::MessageBoxes()[0].text, "from " + c.loaded);
-
-        FreeLanguageModule();
-        EXPECT_TRUE(sim::LoadedModules().empty());
-        AppState.LanguageModule = AppState.Instance;
+TEST_P(TheFirstFileFoundInSearchOrderIsLoadedTest, TheFirstFileFoundInSearchOrderIsLoaded) {
+    const PlacementCase& c = GetParam();
+    sim::SetExecutableStrings(ExecutableStringTable());
+    sim::SetExecutablePath(kExecutable);
+    ResetAppState();
+    AppState.Instance = sim::ExecutableModule();
+    for (const std::string& file : c.files) {
+        sim::MakeLibrary(file, {{1029, "from " + file}});
     }
+
+    LoadLanguageModule();
+
+    EXPECT_NE(AppState.LanguageModule, AppState.Instance);
+    EXPECT_EQ(sim::LoadedModules(), std::vector<std::string>{c.loaded});
+    EXPECT_EQ(LoadAttempts().size(), c.attempts);
+    EXPECT_EQ(LoadAttempts().back(), c.loaded);
+    EXPECT_TRUE(sim::EntryPointsRun().empty());
+    ShowMessage(NULL, 1029, 0, MB_OK);
+    ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+    EXPECT_EQ(sim::MessageBoxes()[0].text, "from " + c.loaded);
+
+    FreeLanguageModule();
+    EXPECT_TRUE(sim::LoadedModules().empty());
+    AppState.LanguageModule = AppState.Instance;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TheFirstFileFoundInSearchOrderIsLoadedTest,
+                         ::testing::ValuesIn(kTheFirstFileFoundInSearchOrderIsLoadedCases),
+                         [](const ::testing::TestParamInfo<PlacementCase>& info) {
+                             return CaseName(info.param.name);
+                         });
 
 // A library of the locale's name that anyone may plant in the current folder
 // or on PATH is never loaded, not even as data.
@@ -149,26 +157,35 @@ struct LocaleCase {
     const char* second;
 };
 
-TEST_F(LanguageTest, TheNameFollowsTheFirstThreeLettersOfTheLocale) {
-    const LocaleCase cases[] = {
-        {"ENU", "ENUWK32.dll", "ENAWK32.dll"},
-        {"DEU", "DEUWK32.dll", "DEAWK32.dll"},
-        {"FRA", "FRAWK32.dll", "FRAWK32.dll"},  // third letter already "A": same name twice
-        {"ENGB", "ENGWK32.dll", "ENAWK32.dll"},
-        {"", "ENUWK32.dll", "ENAWK32.dll"},  // unreadable: ENU stands in
-    };
-    for (const LocaleCase& c : cases) {
-        SCOPED_TRACE(c.abbreviation);
-        sim::Reset();
-        sim::SetExecutablePath(kExecutable);
-        sim::SetLanguageAbbreviation(c.abbreviation);
+const LocaleCase kTheNameFollowsTheFirstThreeLettersOfTheLocaleCases[] = {
+    {"ENU", "ENUWK32.dll", "ENAWK32.dll"},
+    {"DEU", "DEUWK32.dll", "DEAWK32.dll"},
+    {"FRA", "FRAWK32.dll", "FRAWK32.dll"},  // third letter already "A": same name twice
+    {"ENGB", "ENGWK32.dll", "ENAWK32.dll"},
+    {"", "ENUWK32.dll", "ENAWK32.dll"},  // unreadable: ENU stands in
+};
 
-        LoadLanguageModule();
+class TheNameFollowsTheFirstThreeLettersOfTheLocaleTest
+    : public LanguageTest,
+      public ::testing::WithParamInterface<LocaleCase> {};
 
-        EXPECT_EQ(LoadAttempts(), SearchFor(c.first, c.second));
-        EXPECT_EQ(AppState.LanguageModule, AppState.Instance);
-    }
+TEST_P(TheNameFollowsTheFirstThreeLettersOfTheLocaleTest,
+       TheNameFollowsTheFirstThreeLettersOfTheLocale) {
+    const LocaleCase& c = GetParam();
+    sim::SetExecutablePath(kExecutable);
+    sim::SetLanguageAbbreviation(c.abbreviation);
+
+    LoadLanguageModule();
+
+    EXPECT_EQ(LoadAttempts(), SearchFor(c.first, c.second));
+    EXPECT_EQ(AppState.LanguageModule, AppState.Instance);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TheNameFollowsTheFirstThreeLettersOfTheLocaleTest,
+                         ::testing::ValuesIn(kTheNameFollowsTheFirstThreeLettersOfTheLocaleCases),
+                         [](const ::testing::TestParamInfo<LocaleCase>& info) {
+                             return "Row" + std::to_string(info.index);
+                         });
 
 TEST_F(LanguageTest, AnUnreadableLocaleStillFindsTheEnglishModule) {
     sim::SetLanguageAbbreviation("");
@@ -187,7 +204,7 @@ TEST_F(LanguageTest, WithoutAModuleTextsComeFromTheExecutableAndNothingIsFreed) 
     ShowMessage(NULL, 1029, 0, MB_OKCANCEL | MB_ICONQUESTION);
     ASSERT_EQ(sim::MessageBoxes().size(), 1u);
     EXPECT_EQ(sim::MessageBoxes()[0].text, ExecutableStringTable().at(1029));
-    EXPECT_EQ(sim::MessageBoxes()[0].caption, "Waypoint Keeper Uninstall");
+    EXPECT_EQ(sim::MessageBoxes()[0].caption, ExecutableText(1024));
 
     sim::ClearJournal();
     FreeLanguageModule();

@@ -148,7 +148,6 @@ TEST_F(MainWindowTest, OtherMessagesGoToDefWindowProcWithTheirResult) {
     EXPECT_EQ(calls[0].rfind("DefWindowProcA(", 0), 0u);
     EXPECT_NE(calls[0].find(", 0x405, 3, 4) = 0"), std::string::npos) << calls[0];
     EXPECT_NE(calls[1].find(", 0x11, 0, 0) = 1"), std::string::npos) << calls[1];
-    EXPECT_TRUE(sim::JournalOf("ShowWindow").empty());
     EXPECT_FALSE(sim::AnyWindowWasVisible());
 }
 

@@ -26,18 +26,6 @@ class MessagesTest : public MachineTest {
         gOwner = MakeTestWindow();
         sim::ClearJournal();
     }
-    // A fresh machine within one test, for tables of cases.
-    void Refresh(const std::map<UINT, std::string>& strings = ExecutableStringTable()) {
-        if (module_ != NULL) {
-            FreeLibrary(module_);
-            module_ = NULL;
-        }
-        sim::Reset();
-        sim::SetExecutableStrings(strings);
-        AppState.Instance = AppState.LanguageModule = sim::ExecutableModule();
-        gOwner = MakeTestWindow();
-        sim::ClearJournal();
-    }
     void TearDown() override {
         if (module_ != NULL) {
             FreeLibrary(module_);
@@ -101,17 +89,21 @@ TEST_F(MessagesTest, ShowMessageTakesTextAndDefaultCaptionFromTheLanguageModule)
     EXPECT_EQ(sim::OpenHeapBlocks(), 0);
 }
 
-TEST_F(MessagesTest, AGivenCaptionIdReplacesTheDefaultCaption) {
-    for (Box box : {Box::kPlain, Box::kFormatted}) {
-        Refresh();
+class EitherBoxTest : public MessagesTest, public ::testing::WithParamInterface<Box> {};
 
-        EXPECT_EQ(Show(box, 1033, 1030, MB_OK | MB_ICONEXCLAMATION), IDOK);
+TEST_P(EitherBoxTest, AGivenCaptionIdReplacesTheDefaultCaption) {
+    EXPECT_EQ(Show(GetParam(), 1033, 1030, MB_OK | MB_ICONEXCLAMATION), IDOK);
 
-        ASSERT_EQ(sim::MessageBoxes().size(), 1u);
-        EXPECT_EQ(sim::MessageBoxes()[0].caption, "Waypoint Keeper uninstall was not completed.");
-        EXPECT_EQ(sim::MessageBoxes()[0].type, 0x30u);
-    }
+    ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+    EXPECT_EQ(sim::MessageBoxes()[0].caption, ExecutableStringTable().at(1030));
+    EXPECT_EQ(sim::MessageBoxes()[0].type, 0x30u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Boxes, EitherBoxTest, ::testing::Values(Box::kPlain, Box::kFormatted),
+                         [](const ::testing::TestParamInfo<Box>& info) {
+                             return std::string(info.param == Box::kPlain ? "ShowMessage"
+                                                                          : "ShowFormattedMessage");
+                         });
 
 // A text that the language module lacks is not looked for in the executable:
 // no box, result 0. A caption that it lacks leaves the caption empty.
@@ -150,29 +142,34 @@ struct CaptionCase {
     size_t formattedShows;  // ShowFormattedMessage: room 512
 };
 
-TEST_F(MessagesTest, CaptionRoomIs63ForShowMessageAnd511ForShowFormattedMessage) {
-    const CaptionCase cases[] = {
-        {62, 62, 62}, {63, 63, 63}, {64, 63, 64}, {70, 63, 70}, {511, 63, 511}, {700, 63, 511},
-    };
-    for (const CaptionCase& c : cases) {
-        SCOPED_TRACE(c.length);
-        std::string caption;
-        for (size_t i = 0; i < c.length; ++i) {
-            caption += static_cast<char>('a' + i % 26);
-        }
-        std::map<UINT, std::string> table = ExecutableStringTable();
-        table[1024] = caption;
-        Refresh(table);
+class CaptionRoomTest : public MessagesTest, public ::testing::WithParamInterface<CaptionCase> {};
 
-        Show(Box::kPlain, 1029);
-        Show(Box::kFormatted, 1033);
-
-        ASSERT_EQ(sim::MessageBoxes().size(), 2u);
-        EXPECT_EQ(sim::MessageBoxes()[0].caption, caption.substr(0, c.plainShows));
-        EXPECT_EQ(sim::MessageBoxes()[1].caption, caption.substr(0, c.formattedShows));
-        EXPECT_EQ(sim::OpenHeapBlocks(), 0);
+TEST_P(CaptionRoomTest, Is63ForShowMessageAnd511ForShowFormattedMessage) {
+    const CaptionCase& c = GetParam();
+    std::string caption;
+    for (size_t i = 0; i < c.length; ++i) {
+        caption += static_cast<char>('a' + i % 26);
     }
+    std::map<UINT, std::string> table = ExecutableStringTable();
+    table[1024] = caption;
+    sim::SetExecutableStrings(table);
+
+    Show(Box::kPlain, 1029);
+    Show(Box::kFormatted, 1033);
+
+    ASSERT_EQ(sim::MessageBoxes().size(), 2u);
+    EXPECT_EQ(sim::MessageBoxes()[0].caption, caption.substr(0, c.plainShows));
+    EXPECT_EQ(sim::MessageBoxes()[1].caption, caption.substr(0, c.formattedShows));
+    EXPECT_EQ(sim::OpenHeapBlocks(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, CaptionRoomTest,
+                         ::testing::Values(CaptionCase{62, 62, 62}, CaptionCase{63, 63, 63},
+                                           CaptionCase{64, 63, 64}, CaptionCase{70, 63, 70},
+                                           CaptionCase{511, 63, 511}, CaptionCase{700, 63, 511}),
+                         [](const ::testing::TestParamInfo<CaptionCase>& info) {
+                             return "Caption" + std::to_string(info.param.length);
+                         });
 
 TEST_F(MessagesTest, TextsLongerThanTheirRoomAreCutTo511Characters) {
     const std::string longText(700, 'x');
@@ -226,41 +223,47 @@ TEST_F(MessagesTest, UnableToRunGivesWhatWsprintfGivesForAPathOf259Characters) {
     std::string path = "C:\\" + std::string(250, 'T') + "\\R.EXE";
     ASSERT_EQ(path.size(), 259u);
     char expected[1024];
-    wsprintfA(expected, "Unable to run %s", path.c_str());
+    wsprintfA(expected, ExecutableStringTable().at(1033).c_str(), path.c_str());
 
     ShowFormattedMessage(gOwner, 1033, 0, MB_OK | MB_ICONEXCLAMATION, path.c_str());
 
     ASSERT_EQ(sim::MessageBoxes().size(), 1u);
     EXPECT_EQ(sim::MessageBoxes()[0].text, std::string(expected));
-    EXPECT_EQ(sim::MessageBoxes()[0].text, "Unable to run " + path);
-    EXPECT_EQ(sim::MessageBoxes()[0].caption, "Waypoint Keeper Uninstall");
+    EXPECT_NE(sim::MessageBoxes()[0].text.find(path), std::string::npos);
+    EXPECT_EQ(sim::MessageBoxes()[0].caption, ExecutableStringTable().at(1024));
 }
+
+struct ModuleFormatCase {
+    const char* label;
+    const char* format;
+    const char* shown;
+};
+
+class ModuleFormatTest : public MessagesTest,
+                         public ::testing::WithParamInterface<ModuleFormatCase> {};
 
 // A format from a language module file takes one argument and no more.
-TEST_F(MessagesTest, FormatsFromALanguageModuleTakeOneArgumentAtMost) {
-    const struct {
-        const char* format;
-        const char* shown;
-    } cases[] = {
-        {"Fehler: %s", "Fehler: C:\\T.EXE"},
-        {"%s und %s", "C:\\T.EXE und %s"},
-        {"%d Dateien, %s", "%d Dateien, C:\\T.EXE"},
-        {"100%% von %s", "100% von C:\\T.EXE"},
-        {"%n%p%x", "%n%p%x"},
-        {"kein Platzhalter", "kein Platzhalter"},
-        {"am Ende %", "am Ende %"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
-        Refresh();
-        UseLanguageModule({{1024, "Titel"}, {1033, c.format}});
+TEST_P(ModuleFormatTest, TakesOneArgumentAtMost) {
+    UseLanguageModule({{1024, "Titel"}, {1033, GetParam().format}});
 
-        ShowFormattedMessage(gOwner, 1033, 0, MB_OK, "C:\\T.EXE");
+    ShowFormattedMessage(gOwner, 1033, 0, MB_OK, "C:\\T.EXE");
 
-        ASSERT_EQ(sim::MessageBoxes().size(), 1u);
-        EXPECT_EQ(sim::MessageBoxes()[0].text, c.shown);
-    }
+    ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+    EXPECT_EQ(sim::MessageBoxes()[0].text, GetParam().shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ModuleFormatTest,
+    ::testing::Values(ModuleFormatCase{"one s", "Fehler: %s", "Fehler: C:\\T.EXE"},
+                      ModuleFormatCase{"two s", "%s und %s", "C:\\T.EXE und %s"},
+                      ModuleFormatCase{"d before s", "%d Dateien, %s", "%d Dateien, C:\\T.EXE"},
+                      ModuleFormatCase{"doubled percent", "100%% von %s", "100% von C:\\T.EXE"},
+                      ModuleFormatCase{"n p x", "%n%p%x", "%n%p%x"},
+                      ModuleFormatCase{"no placeholder", "kein Platzhalter", "kein Platzhalter"},
+                      ModuleFormatCase{"percent at the end", "am Ende %", "am Ende %"}),
+    [](const ::testing::TestParamInfo<ModuleFormatCase>& info) {
+        return CaseName(info.param.label);
+    });
 
 // ---- ExpandOneArgument -------------------------------------------------------
 
@@ -317,44 +320,46 @@ struct ControlTextCase {
     std::string expected;  // the text set
 };
 
-TEST_F(MessagesTest, ControlTextComesFromTheModuleThenTheExecutableElseStaysAsItWas) {
-    const ControlTextCase cases[] = {
-        {"module has it",
-         {{1025, "Programme werden entfernt aus:"}},
-         1025,
-         true,
-         "Programme werden entfernt aus:"},
-        {"executable has it",
-         {{1026, "Daten:"}},
-         1025,
-         true,
-         "Waypoint Keeper Programs will be uninstalled from:"},
-        {"neither has it", {{1026, "Daten:"}}, 4000, false, ""},
-        {"module text cut to 255",
-         {{1025, std::string(300, 'm')}},
-         1025,
-         true,
-         std::string(255, 'm')},
-    };
-    for (const ControlTextCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Refresh();
-        UseLanguageModule(c.module);
-        std::string before;
+class ControlTextTest : public MessagesTest,
+                        public ::testing::WithParamInterface<ControlTextCase> {};
 
-        const sim::DialogRecord& record = WithOpenDialog([&](HWND dialog) {
-            before = sim::LastDialog().texts.count(1000) ? sim::LastDialog().texts.at(1000) : "";
-            sim::ClearJournal();
-            SetTextFromString(dialog, 1000, c.id);
-        });
+TEST_P(ControlTextTest, ComesFromTheModuleThenTheExecutableElseStaysAsItWas) {
+    const ControlTextCase& c = GetParam();
+    UseLanguageModule(c.module);
+    std::string before;
 
-        std::string shown = record.texts.count(1000) ? record.texts.at(1000) : "";
-        EXPECT_EQ(shown, c.set ? c.expected : before);
-        EXPECT_EQ(sim::JournalOf("SetDlgItemTextA").size(), c.set ? 1u : 0u);
-        EXPECT_TRUE(sim::JournalOf("SetWindowTextA").empty());
-        EXPECT_EQ(sim::OpenHeapBlocks(), 0);
-    }
+    const sim::DialogRecord& record = WithOpenDialog([&](HWND dialog) {
+        before = sim::LastDialog().texts.count(1000) ? sim::LastDialog().texts.at(1000) : "";
+        sim::ClearJournal();
+        SetTextFromString(dialog, 1000, c.id);
+    });
+
+    std::string shown = record.texts.count(1000) ? record.texts.at(1000) : "";
+    EXPECT_EQ(shown, c.set ? c.expected : before);
+    EXPECT_EQ(sim::JournalOf("SetDlgItemTextA").size(), c.set ? 1u : 0u);
+    EXPECT_TRUE(sim::JournalOf("SetWindowTextA").empty());
+    EXPECT_EQ(sim::OpenHeapBlocks(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ControlTextTest,
+    ::testing::Values(
+        ControlTextCase{"module has it",
+                        {{1025, "Programme werden entfernt aus:"}},
+                        1025,
+                        true,
+                        "Programme werden entfernt aus:"},
+        ControlTextCase{
+            "executable has it", {{1026, "Daten:"}}, 1025, true, ExecutableStringTable().at(1025)},
+        ControlTextCase{"neither has it", {{1026, "Daten:"}}, 4000, false, ""},
+        ControlTextCase{"module text cut to 255",
+                        {{1025, std::string(300, 'm')}},
+                        1025,
+                        true,
+                        std::string(255, 'm')}),
+    [](const ::testing::TestParamInfo<ControlTextCase>& info) {
+        return CaseName(info.param.name);
+    });
 
 TEST_F(MessagesTest, ControlTextFallsBackOnlyWhenTheModuleLacksTheId) {
     UseLanguageModule({{1025, "Von:"}});
@@ -365,7 +370,7 @@ TEST_F(MessagesTest, ControlTextFallsBackOnlyWhenTheModuleLacksTheId) {
     sim::ClearJournal();
     WithOpenDialog([](HWND dialog) { SetTextFromString(dialog, 1000, 1026); });
     EXPECT_EQ(sim::JournalOf("LoadStringA").size(), 2u);
-    EXPECT_EQ(sim::LastDialog().texts.at(1000), "Waypoint Keeper Data Folder:");
+    EXPECT_EQ(sim::LastDialog().texts.at(1000), ExecutableStringTable().at(1026));
 }
 
 TEST_F(MessagesTest, Text1028FitsAControlWhole) {
@@ -381,7 +386,7 @@ TEST_F(MessagesTest, ControlIdZeroSetsTheTextOfTheWindowItself) {
     EXPECT_TRUE(sim::JournalOf("SetDlgItemTextA").empty());
     std::vector<std::string> set = sim::JournalOf("SetWindowTextA");
     ASSERT_EQ(set.size(), 1u);
-    EXPECT_NE(set[0].find("Waypoint Keeper Uninstall"), std::string::npos) << set[0];
+    EXPECT_NE(set[0].find(ExecutableStringTable().at(1024)), std::string::npos) << set[0];
 }
 
 TEST_F(MessagesTest, NoMemoryLeavesTheControlTextUnchanged) {
@@ -392,7 +397,7 @@ TEST_F(MessagesTest, NoMemoryLeavesTheControlTextUnchanged) {
         SetTextFromString(dialog, 1000, 1025);
     });
     EXPECT_EQ(record.texts.count(1000) ? record.texts.at(1000) : "", before);
-    EXPECT_NE(before, "Waypoint Keeper Programs will be uninstalled from:");
+    EXPECT_NE(before, ExecutableStringTable().at(1025));
     EXPECT_TRUE(sim::JournalOf("SetDlgItemTextA").empty());
     EXPECT_EQ(sim::OpenHeapBlocks(), 0);
 }

@@ -114,4 +114,34 @@ TEST_F(PathsTest, IsAbsolutePathAcceptsDrivePathsAndUncShares) {
     }
 }
 
+struct HeadCase {
+    const char* label;
+    std::string text;
+    std::string head;
+    int matched;
+};
+
+class MatchedHeadTest : public MachineTest, public ::testing::WithParamInterface<HeadCase> {};
+
+// The one prefix compare of the command line and of the protected folders:
+// the whole head, case-insensitively, never past the text's end, never a head
+// that no path buffer could hold.
+TEST_P(MatchedHeadTest, GivesTheHeadLengthOnlyWhenTheWholeHeadMatches) {
+    EXPECT_EQ(GetParam().matched, MatchedHead(GetParam().text.c_str(), GetParam().head.c_str()));
+}
+
+const std::string kHead259 = "C:\\" + std::string(256, 'h');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MatchedHeadTest,
+    ::testing::Values(HeadCase{"equal", "C:\\WK", "C:\\WK", 5},
+                      HeadCase{"other case", "c:\\wk\\x", "C:\\WK", 5},
+                      HeadCase{"longer text", "C:\\WKX", "C:\\WK", 5},
+                      HeadCase{"differs in the last character", "C:\\WJ", "C:\\WK", 0},
+                      HeadCase{"text shorter than the head", "C:\\W", "C:\\WK", 0},
+                      HeadCase{"empty head", "C:\\WK", "", 0},
+                      HeadCase{"259-character head", kHead259 + "x", kHead259, 259},
+                      HeadCase{"260-character head", kHead259 + "h", kHead259 + "h", 0}),
+    [](const ::testing::TestParamInfo<HeadCase>& info) { return CaseName(info.param.label); });
+
 }  // namespace

@@ -137,20 +137,23 @@ class ScheduleDeleteAtRestartTest : public MachineTest {
     }
 };
 
-TEST_F(ScheduleDeleteAtRestartTest, HandsTheFileToTheSystem) {
-    for (bool windows9x : {false, true}) {
-        SCOPED_TRACE(windows9x ? "9x" : "NT");
-        sim::Reset();
-        SetUp();
-        sim::SetWindows9x(windows9x);
-        EXPECT_TRUE(ScheduleDeleteAtRestart(kInUse));
-        EXPECT_EQ(std::vector<std::string>{kInUse}, sim::PendingDeletes());
-        EXPECT_EQ(
-            std::vector<std::string>{"MoveFileExA(" + std::string(kInUse) + ", NULL, 0x4) = 1"},
-            sim::JournalOf("MoveFileExA"));
-        EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\WININIT.INI"));
-    }
+class HandsTheFileToTheSystemTest : public ScheduleDeleteAtRestartTest,
+                                    public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HandsTheFileToTheSystemTest, HandsTheFileToTheSystem) {
+    const bool windows9x = GetParam();
+    sim::SetWindows9x(windows9x);
+    EXPECT_TRUE(ScheduleDeleteAtRestart(kInUse));
+    EXPECT_EQ(std::vector<std::string>{kInUse}, sim::PendingDeletes());
+    EXPECT_EQ(std::vector<std::string>{"MoveFileExA(" + std::string(kInUse) + ", NULL, 0x4) = 1"},
+              sim::JournalOf("MoveFileExA"));
+    EXPECT_FALSE(sim::Exists("C:\\WINDOWS\\WININIT.INI"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandsTheFileToTheSystemTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "OnWindows9x" : "OnNt");
+                         });
 
 TEST_F(ScheduleDeleteAtRestartTest, OnNtAFailedMoveFileExWritesNoWininit) {
     sim::SetMoveFileExUnsupported(true);

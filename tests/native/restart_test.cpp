@@ -67,54 +67,52 @@ struct TokenFailureCase {
     bool tokenClosed;  // the token was open when the call failed
 };
 
+class TokenFailureTest : public RestartTest,
+                         public ::testing::WithParamInterface<TokenFailureCase> {};
+
 // A failing privilege step stops before ExitWindowsEx; its error code is the
-// result, taken before the token is closed.
-TEST_F(RestartTest, AFailingTokenCallStopsBeforeTheRestartWithItsError) {
-    const TokenFailureCase cases[] = {
-        {"OpenProcessToken", ERROR_ACCESS_DENIED, false},
-        {"LookupPrivilegeValueA", ERROR_NO_SUCH_PRIVILEGE, true},
-        {"AdjustTokenPrivileges", ERROR_INVALID_HANDLE, true},
-    };
-    for (const TokenFailureCase& c : cases) {
-        SCOPED_TRACE(c.failing);
-        sim::Reset();
-        std::string failing = c.failing;
-        if (failing == "OpenProcessToken") {
-            sim::FailOpenProcessToken(c.error);
-        } else if (failing == "LookupPrivilegeValueA") {
-            sim::FailLookupPrivilegeValue(c.error);
-        } else {
-            sim::FailAdjustTokenPrivileges(c.error);
-        }
-
-        EXPECT_EQ(RestartSystem(), c.error);
-
-        EXPECT_TRUE(sim::ExitWindowsRequests().empty());
-        EXPECT_TRUE(sim::JournalOf("ExitWindowsEx").empty());
-        std::vector<std::string> calls = TokenAndRestartCalls();
-        ASSERT_FALSE(calls.empty());
-        size_t last = calls.size() - 1;
-        if (c.tokenClosed) {
-            ASSERT_GE(calls.size(), 2u);
-            EXPECT_EQ(calls[last - 1].rfind(failing + "(", 0), 0u) << calls[last - 1];
-            EXPECT_NE(calls[last - 1].find(") = 0"), std::string::npos) << calls[last - 1];
-            EXPECT_EQ(calls[last].rfind("CloseHandle(", 0), 0u) << calls[last];
-        } else {
-            EXPECT_EQ(calls.size(), 1u);
-            EXPECT_EQ(calls[last].rfind(failing + "(", 0), 0u) << calls[last];
-            EXPECT_TRUE(sim::JournalOf("CloseHandle").empty());
-        }
-        EXPECT_EQ(sim::OpenHandleCount(), 0);
-        EXPECT_TRUE(sim::MessageBoxes().empty());
+// result, taken before the token is closed. OpenProcessToken failing leaves
+// the other token operations uncalled.
+TEST_P(TokenFailureTest, StopsBeforeTheRestartWithItsError) {
+    const TokenFailureCase& c = GetParam();
+    std::string failing = c.failing;
+    if (failing == "OpenProcessToken") {
+        sim::FailOpenProcessToken(c.error);
+    } else if (failing == "LookupPrivilegeValueA") {
+        sim::FailLookupPrivilegeValue(c.error);
+    } else {
+        sim::FailAdjustTokenPrivileges(c.error);
     }
+
+    EXPECT_EQ(RestartSystem(), c.error);
+
+    EXPECT_TRUE(sim::ExitWindowsRequests().empty());
+    EXPECT_TRUE(sim::JournalOf("ExitWindowsEx").empty());
+    std::vector<std::string> calls = TokenAndRestartCalls();
+    ASSERT_FALSE(calls.empty());
+    size_t last = calls.size() - 1;
+    if (c.tokenClosed) {
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(calls[last - 1].rfind(failing + "(", 0), 0u) << calls[last - 1];
+        EXPECT_NE(calls[last - 1].find(") = 0"), std::string::npos) << calls[last - 1];
+        EXPECT_EQ(calls[last].rfind("CloseHandle(", 0), 0u) << calls[last];
+    } else {
+        EXPECT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[last].rfind(failing + "(", 0), 0u) << calls[last];
+        EXPECT_TRUE(sim::JournalOf("CloseHandle").empty());
+    }
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
+    EXPECT_TRUE(sim::MessageBoxes().empty());
 }
 
-TEST_F(RestartTest, OpenProcessTokenFailingCallsNoOtherTokenOperation) {
-    sim::FailOpenProcessToken(ERROR_ACCESS_DENIED);
-    EXPECT_EQ(EnableShutdownPrivilege(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_TRUE(sim::JournalOf("LookupPrivilegeValueA").empty());
-    EXPECT_TRUE(sim::JournalOf("AdjustTokenPrivileges").empty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Calls, TokenFailureTest,
+    ::testing::Values(TokenFailureCase{"OpenProcessToken", ERROR_ACCESS_DENIED, false},
+                      TokenFailureCase{"LookupPrivilegeValueA", ERROR_NO_SUCH_PRIVILEGE, true},
+                      TokenFailureCase{"AdjustTokenPrivileges", ERROR_INVALID_HANDLE, true}),
+    [](const ::testing::TestParamInfo<TokenFailureCase>& info) {
+        return std::string(info.param.failing);
+    });
 
 // A token without the privilege: AdjustTokenPrivileges reports success (with
 // ERROR_NOT_ALL_ASSIGNED as the last error, which is not read), so the restart

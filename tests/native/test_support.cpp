@@ -14,6 +14,7 @@ const char kUserPrograms[] = "C:\\WINDOWS\\Start Menu\\Programs";
 
 void MachineTest::SetUp() {
     sim::Reset();
+    UseExecutableResources();
     ResetAppState();
     AppState.Instance = sim::ExecutableModule();
 }
@@ -103,27 +104,6 @@ size_t LastEntry(const std::string& call, const std::string& part) {
 }
 
 // ---- Texts and a whole installed product (interactive-mode tests) ----------
-
-std::map<UINT, std::string> ExecutableStringTable() {
-    return {
-        {512, "OK"},
-        {513, "Cancel"},
-        {1024, "Waypoint Keeper Uninstall"},
-        {1025, "Waypoint Keeper Programs will be uninstalled from:"},
-        {1026, "Waypoint Keeper Data Folder:"},
-        {1027, "Remove Waypoint Keeper Data"},
-        {1028,
-         "Uninstalling Waypoint Keeper will remove all components that create enhanced System "
-         "Restore Checkpoints.  Press OK to continue with the uninstall process or Cancel to "
-         "return without uninstalling."},
-        {1029,
-         "Waypoint Keeper uninstall will complete when your system is rebooted.  Press OK to "
-         "reboot you system now or Cancel if you do not wish to reboot your system at this "
-         "time."},
-        {1030, "Waypoint Keeper uninstall was not completed."},
-        {1033, "Unable to run %s"},
-    };
-}
 
 const char kHookClassKey[] = "Software\\Classes\\CLSID\\{7A3C1E52-9B0D-4F6E-8C21-5D4B3A291F07}";
 const char kRegistrationTool[] = "C:\\WINDOWS\\SYSTEM32\\REGSVR32.EXE";
@@ -274,4 +254,19 @@ HWND MakeTestWindow() {
     RegisterClassA(&windowClass);  // already registered since Reset: fine
     return CreateWindowExA(0, "WKTestOwner", "Test owner", 0, 0, 0, 10, 10, NULL, NULL,
                            sim::ExecutableModule(), NULL);
+}
+
+std::string CaseName(const std::string& label) {
+    std::string name;
+    bool wordStart = true;
+    for (char c : label) {
+        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum) {
+            wordStart = true;
+            continue;
+        }
+        name += (wordStart && c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        wordStart = false;
+    }
+    return name;
 }

@@ -10,8 +10,9 @@
 #include "base/app_state.h"
 #include "platform/sim/sim.h"
 
-// Every native test derives from this: the machine is new, AppState is zero,
-// Instance is the simulated executable.
+// Every native test derives from this: the machine is new, with the dialog
+// template and the icon of the resource script; AppState is zero, Instance is
+// the simulated executable.
 class MachineTest : public ::testing::Test {
    protected:
     void SetUp() override;
@@ -60,12 +61,10 @@ extern const char kUserPrograms[];    // C:\WINDOWS\Start Menu\Programs (9x)
 
 // ---- Texts and a whole installed product (interactive-mode tests) ----------
 
-#include <map>
-
-// The executable's own string table (language 1033), text for text as the
-// resource script has it. Tests that show texts pass it to
+// The executable's string table, dialog template and icon come from its
+// resource script; tests that show texts pass ExecutableStringTable() to
 // sim::SetExecutableStrings.
-std::map<UINT, std::string> ExecutableStringTable();
+#include "tests/native/resource_script.h"
 
 // The registry key of the hook library's COM class; the simulated registration
 // tool removes it when it is run with "-u -s" on an existing library.
@@ -110,3 +109,8 @@ std::vector<std::string> FirstArguments(const std::string& name);
 // own dialogs and message boxes where the main window is not made: the
 // simulated MessageBoxA and DialogBoxParamA refuse an owner that is no window.
 HWND MakeTestWindow();
+
+// A table row's label as a test name: its letters and digits, each word
+// capitalised ("drive root, 9x" gives "DriveRoot9x"), so that ctest names
+// every row of a TEST_P table by what it tries.
+std::string CaseName(const std::string& label);

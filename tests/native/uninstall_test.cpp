@@ -219,99 +219,111 @@ struct FailureCase {
     bool runOnce;                 // the RunOnce value is written
 };
 
-TEST_F(UninstallTest, EachFailingStepIsPassedOverAndTheOthersStillRun) {
-    const std::string hook = In(kInstall, "WKHOOK.DLL");
-    const FailureCase cases[] = {
-        {"registration tool missing", [] { sim::RemovePath(kRegistrationTool); },
-         [] {
-             EXPECT_TRUE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kHookClassKey));
-             EXPECT_EQ(sim::MessageBoxes().size(), 1u);
-         },
-         1, true},
-        {"scheduler missing", [] { sim::RemovePath(In(kInstall, "WKSCHED.EXE")); },
-         [hook] {
-             // Nobody ended the scheduler: its library is still in use.
-             EXPECT_EQ(sim::PendingDeletes(), std::vector<std::string>{hook});
-             EXPECT_TRUE(sim::IsFolder(kInstall));
-         },
-         1, true},
-        {"Add/Remove Programs key refused",
-         [] {
-             sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kEntryKey, KEY_ALL_ACCESS);
-             sim::RegRefuseAccess(HKEY_LOCAL_MACHINE,
-                                  "software\\microsoft\\windows\\currentversion\\uninstall",
-                                  KEY_ALL_ACCESS);
-         },
-         [] { EXPECT_TRUE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey)); }, 2, true},
-        {"Run key refused",
-         [] { sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kRunKey, KEY_SET_VALUE); },
-         [] { EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunKey, "WaypointKeeper")); }, 2,
-         true},
-        {"RunOnce key refused",
-         [] { sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kRunOnceKey, KEY_SET_VALUE); },
-         [] { EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup")); }, 2,
-         false},
-        {"Shell Folders unreadable",
-         [] { sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kShellFoldersKey, KEY_QUERY_VALUE); },
-         [] { EXPECT_TRUE(sim::Exists(In(kCommonDesktop, "Waypoint Keeper.LNK"))); }, 2, true},
-        {"data folder already gone", [] { sim::RemovePath(kData); }, [] {}, 2, true},
-    };
-    for (const FailureCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sim::Reset();
-        SetUp();
-        PlantInstalledProduct(kInstall, kData);
-        Choose(kInstall, kData, TRUE);
-        c.arrange();
-        sim::ClearJournal();
+const FailureCase kEachFailingStepIsPassedOverAndTheOthersStillRunCases[] = {
+    {"registration tool missing", [] { sim::RemovePath(kRegistrationTool); },
+     [] {
+         EXPECT_TRUE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kHookClassKey));
+         EXPECT_EQ(sim::MessageBoxes().size(), 1u);
+     },
+     1, true},
+    {"scheduler missing", [] { sim::RemovePath(In(kInstall, "WKSCHED.EXE")); },
+     [] {
+         // Nobody ended the scheduler: its library is still in use.
+         EXPECT_EQ(sim::PendingDeletes(), std::vector<std::string>{In(kInstall, "WKHOOK.DLL")});
+         EXPECT_TRUE(sim::IsFolder(kInstall));
+     },
+     1, true},
+    {"Add/Remove Programs key refused",
+     [] {
+         sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kEntryKey, KEY_ALL_ACCESS);
+         sim::RegRefuseAccess(HKEY_LOCAL_MACHINE,
+                              "software\\microsoft\\windows\\currentversion\\uninstall",
+                              KEY_ALL_ACCESS);
+     },
+     [] { EXPECT_TRUE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey)); }, 2, true},
+    {"Run key refused", [] { sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kRunKey, KEY_SET_VALUE); },
+     [] { EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunKey, "WaypointKeeper")); }, 2, true},
+    {"RunOnce key refused",
+     [] { sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kRunOnceKey, KEY_SET_VALUE); },
+     [] { EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup")); }, 2,
+     false},
+    {"Shell Folders unreadable",
+     [] { sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kShellFoldersKey, KEY_QUERY_VALUE); },
+     [] { EXPECT_TRUE(sim::Exists(In(kCommonDesktop, "Waypoint Keeper.LNK"))); }, 2, true},
+    {"data folder already gone", [] { sim::RemovePath(kData); }, [] {}, 2, true},
+};
 
-        UninstallProduct();
+class EachFailingStepIsPassedOverAndTheOthersStillRunTest
+    : public UninstallTest,
+      public ::testing::WithParamInterface<FailureCase> {};
 
-        c.check();
-        EXPECT_EQ(sim::JournalOf("CreateProcessA").size(), 2u) << "both programs are tried";
-        EXPECT_EQ(sim::StartedCommandLines().size(), c.started);
-        EXPECT_EQ(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"), c.runOnce);
-        EXPECT_FALSE(sim::Exists(In(kInstall, "README.TXT"))) << "step 8 ran";
-        EXPECT_FALSE(sim::Exists(In(kInstall, "WKUI.DLL"))) << "step 8 ran";
-        EXPECT_FALSE(sim::Exists(kData)) << "step 7 ran";
-        // Steps 8 and 9 each list the program folder.
-        EXPECT_EQ(Listings(In(kInstall, "*.*")), 2u) << "steps 8 and 9 ran";
-        EXPECT_TRUE(BystandersIntact());
-        EXPECT_EQ(sim::OpenHandleCount(), 0);
-        EXPECT_EQ(sim::OpenHeapBlocks(), 0);
-    }
+TEST_P(EachFailingStepIsPassedOverAndTheOthersStillRunTest,
+       EachFailingStepIsPassedOverAndTheOthersStillRun) {
+    const FailureCase& c = GetParam();
+    PlantInstalledProduct(kInstall, kData);
+    Choose(kInstall, kData, TRUE);
+    c.arrange();
+    sim::ClearJournal();
+
+    UninstallProduct();
+
+    c.check();
+    EXPECT_EQ(sim::JournalOf("CreateProcessA").size(), 2u) << "both programs are tried";
+    EXPECT_EQ(sim::StartedCommandLines().size(), c.started);
+    EXPECT_EQ(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"), c.runOnce);
+    EXPECT_FALSE(sim::Exists(In(kInstall, "README.TXT"))) << "step 8 ran";
+    EXPECT_FALSE(sim::Exists(In(kInstall, "WKUI.DLL"))) << "step 8 ran";
+    EXPECT_FALSE(sim::Exists(kData)) << "step 7 ran";
+    // Steps 8 and 9 each list the program folder.
+    EXPECT_EQ(Listings(In(kInstall, "*.*")), 2u) << "steps 8 and 9 ran";
+    EXPECT_TRUE(BystandersIntact());
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
+    EXPECT_EQ(sim::OpenHeapBlocks(), 0);
 }
 
-TEST_F(UninstallTest, TheWarningForAMissingToolComesBeforeTheRestUnlessSilent) {
-    for (BOOL silent : {FALSE, TRUE}) {
-        SCOPED_TRACE(silent ? "silent" : "not silent");
-        sim::Reset();
-        SetUp();
-        PlantInstalledProduct(kInstall, kData);
-        Choose(kInstall, kData, TRUE);
-        AppState.Silent = silent;
-        sim::RemovePath(kRegistrationTool);
-        sim::ClearJournal();
+INSTANTIATE_TEST_SUITE_P(Cases, EachFailingStepIsPassedOverAndTheOthersStillRunTest,
+                         ::testing::ValuesIn(kEachFailingStepIsPassedOverAndTheOthersStillRunCases),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return CaseName(info.param.name);
+                         });
 
-        UninstallProduct();
+class TheWarningForAMissingToolComesBeforeTheRestUnlessSilentTest
+    : public UninstallTest,
+      public ::testing::WithParamInterface<BOOL> {};
 
-        if (silent) {
-            EXPECT_TRUE(sim::MessageBoxes().empty());
-        } else {
-            ASSERT_EQ(sim::MessageBoxes().size(), 1u);
-            const sim::MessageBoxRecord& box = sim::MessageBoxes()[0];
-            EXPECT_EQ(box.owner, AppState.MainWindow);
-            EXPECT_EQ(box.text, "Unable to run C:\\WINDOWS\\SYSTEM32\\REGSVR32.EXE");
-            EXPECT_EQ(box.caption, "Waypoint Keeper Uninstall");
-            EXPECT_EQ(box.type, 0x30u);
-            EXPECT_LT(FirstEntry("MessageBoxA"), FirstEntry("RegSetValueExA", "WKCleanup"));
-        }
-        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
-        EXPECT_EQ(sim::StartedCommandLines(),
-                  std::vector<std::string>{"\"" + In(kInstall, "WKSCHED.EXE") + "\" /KILL"});
-        EXPECT_FALSE(sim::Exists(kInstall));
+TEST_P(TheWarningForAMissingToolComesBeforeTheRestUnlessSilentTest,
+       TheWarningForAMissingToolComesBeforeTheRestUnlessSilent) {
+    const BOOL& silent = GetParam();
+    PlantInstalledProduct(kInstall, kData);
+    Choose(kInstall, kData, TRUE);
+    AppState.Silent = silent;
+    sim::RemovePath(kRegistrationTool);
+    sim::ClearJournal();
+
+    UninstallProduct();
+
+    if (silent) {
+        EXPECT_TRUE(sim::MessageBoxes().empty());
+    } else {
+        ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+        const sim::MessageBoxRecord& box = sim::MessageBoxes()[0];
+        EXPECT_EQ(box.owner, AppState.MainWindow);
+        EXPECT_EQ(box.text, ExecutableTextWith(1033, kRegistrationTool));
+        EXPECT_EQ(box.caption, ExecutableText(1024));
+        EXPECT_EQ(box.type, 0x30u);
+        EXPECT_LT(FirstEntry("MessageBoxA"), FirstEntry("RegSetValueExA", "WKCleanup"));
     }
+    EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
+    EXPECT_EQ(sim::StartedCommandLines(),
+              std::vector<std::string>{"\"" + In(kInstall, "WKSCHED.EXE") + "\" /KILL"});
+    EXPECT_FALSE(sim::Exists(kInstall));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TheWarningForAMissingToolComesBeforeTheRestUnlessSilentTest,
+                         ::testing::ValuesIn({FALSE, TRUE}),
+                         [](const ::testing::TestParamInfo<BOOL>& info) {
+                             return "Row" + std::to_string(info.index);
+                         });
 
 // ---- The user's choice --------------------------------------------------------
 
@@ -382,23 +394,29 @@ TEST_F(UninstallTest, Windows9xRemovesTheUsersOwnShortcuts) {
 
 // ---- The cleanup command -----------------------------------------------------
 
-TEST_F(UninstallTest, TheCleanupCommandQuotesTheOwnPath) {
-    const std::string longest = "C:\\" + std::string(240, 'u') + "\\WKUNINSTALL.EXE";
-    ASSERT_EQ(longest.size(), 259u);
-    for (const std::string& own :
-         {std::string("C:\\WINDOWS\\WKUNINSTALL.EXE"),
-          std::string("C:\\Program Files\\Kestrova\\Uninstall Tools\\WKUNINSTALL.EXE"), longest}) {
-        SCOPED_TRACE(own);
-        sim::Reset();
-        SetUp();
-        sim::SetExecutablePath(own);
-        Install(kInstall, kData);
+class CleanupCommandTest : public UninstallTest,
+                           public ::testing::WithParamInterface<std::string> {};
 
-        UninstallProduct();
+TEST_P(CleanupCommandTest, TheCleanupCommandQuotesTheOwnPath) {
+    const std::string& own = GetParam();
+    ASSERT_LT(own.size(), static_cast<size_t>(MAX_PATH));
+    sim::SetExecutablePath(own);
+    Install(kInstall, kData);
 
-        EXPECT_EQ(RunOnceData(), "\"" + own + "\" /C");
-    }
+    UninstallProduct();
+
+    EXPECT_EQ(RunOnceData(), "\"" + own + "\" /C");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CleanupCommandTest,
+    ::testing::Values(std::string("C:\\WINDOWS\\WKUNINSTALL.EXE"),
+                      std::string("C:\\Program Files\\Kestrova\\Uninstall Tools\\WKUNINSTALL.EXE"),
+                      // the longest: 259 characters
+                      "C:\\" + std::string(240, 'u') + "\\WKUNINSTALL.EXE"),
+    [](const ::testing::TestParamInfo<std::string>& info) {
+        return "OwnPath" + std::to_string(info.param.size());
+    });
 
 TEST_F(UninstallTest, AnOwnPathThatDoesNotFitWritesNoCleanupCommandAndGoesOn) {
     sim::SetExecutablePath("C:\\" + std::string(270, 'u') + "\\WKUNINSTALL.EXE");
@@ -470,65 +488,77 @@ const ProtectedCase kProtectedFolders[] = {
     {"a path relative to the drive", "\\WK", "C:\\WK"},
 };
 
-TEST_F(UninstallTest, AProtectedProgramFolderLosesNothingAndTheOtherStepsStillRun) {
-    for (const ProtectedCase& c : kProtectedFolders) {
-        SCOPED_TRACE(c.name);
-        sim::Reset();
-        SetUp();
-        PlantInstalledProduct(c.resolved, "C:\\WKDATA");
-        Choose(c.folder, "C:\\WKDATA", TRUE);
-        sim::MakeFile(In(c.resolved, "VICTIM.TXT"), "precious");
-        sim::MakeFile(In(c.resolved, "Sub\\VICTIM2.TXT"), "precious");
-        sim::ClearJournal();
+class AProtectedProgramFolderLosesNothingAndTheOtherStepsStillRunTest
+    : public UninstallTest,
+      public ::testing::WithParamInterface<ProtectedCase> {};
 
-        UninstallProduct();
+TEST_P(AProtectedProgramFolderLosesNothingAndTheOtherStepsStillRunTest,
+       AProtectedProgramFolderLosesNothingAndTheOtherStepsStillRun) {
+    const ProtectedCase& c = GetParam();
+    PlantInstalledProduct(c.resolved, "C:\\WKDATA");
+    Choose(c.folder, "C:\\WKDATA", TRUE);
+    sim::MakeFile(In(c.resolved, "VICTIM.TXT"), "precious");
+    sim::MakeFile(In(c.resolved, "Sub\\VICTIM2.TXT"), "precious");
+    sim::ClearJournal();
 
-        EXPECT_EQ(sim::Content(In(c.resolved, "VICTIM.TXT")), "precious");
-        EXPECT_EQ(sim::Content(In(c.resolved, "Sub\\VICTIM2.TXT")), "precious");
-        for (const char* file : {"README.TXT", "WKUI.DLL", "WKSCHED.EXE"}) {
-            EXPECT_TRUE(sim::Exists(In(c.resolved, file))) << file;
-        }
-        for (const std::string& entry : RemovalsWithin(c.resolved)) {
-            // Step 1 may take the product's own shortcut from a shell folder,
-            // and step 7 the data folder, which lies in the drive root.
-            bool allowed = entry.find("Waypoint Keeper") != std::string::npos ||
-                           IsWithin(FirstArgument(entry), "C:\\WKDATA");
-            EXPECT_TRUE(allowed) << entry;
-        }
-        EXPECT_TRUE(sim::IsFolder(c.resolved));
-        EXPECT_TRUE(BystandersIntact());
-        // The other steps: registry records, cleanup command, data folder.
-        EXPECT_FALSE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey));
-        EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunKey, "WaypointKeeper"));
-        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
-        EXPECT_FALSE(sim::Exists("C:\\WKDATA"));
-        EXPECT_EQ(sim::OpenHandleCount(), 0);
+    UninstallProduct();
+
+    EXPECT_EQ(sim::Content(In(c.resolved, "VICTIM.TXT")), "precious");
+    EXPECT_EQ(sim::Content(In(c.resolved, "Sub\\VICTIM2.TXT")), "precious");
+    for (const char* file : {"README.TXT", "WKUI.DLL", "WKSCHED.EXE"}) {
+        EXPECT_TRUE(sim::Exists(In(c.resolved, file))) << file;
     }
+    for (const std::string& entry : RemovalsWithin(c.resolved)) {
+        // Step 1 may take the product's own shortcut from a shell folder,
+        // and step 7 the data folder, which lies in the drive root.
+        bool allowed = entry.find("Waypoint Keeper") != std::string::npos ||
+                       IsWithin(FirstArgument(entry), "C:\\WKDATA");
+        EXPECT_TRUE(allowed) << entry;
+    }
+    EXPECT_TRUE(sim::IsFolder(c.resolved));
+    EXPECT_TRUE(BystandersIntact());
+    // The other steps: registry records, cleanup command, data folder.
+    EXPECT_FALSE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunKey, "WaypointKeeper"));
+    EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
+    EXPECT_FALSE(sim::Exists("C:\\WKDATA"));
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, AProtectedProgramFolderLosesNothingAndTheOtherStepsStillRunTest,
+                         ::testing::ValuesIn(kProtectedFolders),
+                         [](const ::testing::TestParamInfo<ProtectedCase>& info) {
+                             return CaseName(info.param.name);
+                         });
 
 // A relative program folder would name files in whatever the current folder
 // is: nothing in it is started either.
-TEST_F(UninstallTest, ARelativeProgramFolderStartsNoProgram) {
-    for (const char* folder : {"WK", "\\WK", "..\\WK"}) {
-        SCOPED_TRACE(folder);
-        sim::Reset();
-        SetUp();
-        sim::SetCurrentFolder("C:\\Temp");
-        PlantInstalledProduct("C:\\Temp\\WK", "C:\\WKDATA");
-        PlantInstalledProduct("C:\\WK", "C:\\WKDATA");
-        Choose(folder, "C:\\WKDATA", TRUE);
-        sim::ClearJournal();
+class RelativeProgramFolderTest : public UninstallTest,
+                                  public ::testing::WithParamInterface<const char*> {};
 
-        UninstallProduct();
+TEST_P(RelativeProgramFolderTest, ARelativeProgramFolderStartsNoProgram) {
+    const char* folder = GetParam();
+    sim::SetCurrentFolder("C:\\Temp");
+    PlantInstalledProduct("C:\\Temp\\WK", "C:\\WKDATA");
+    PlantInstalledProduct("C:\\WK", "C:\\WKDATA");
+    Choose(folder, "C:\\WKDATA", TRUE);
+    sim::ClearJournal();
 
-        EXPECT_TRUE(sim::StartedCommandLines().empty());
-        EXPECT_TRUE(sim::JournalOf("CreateProcessA").empty());
-        EXPECT_TRUE(sim::MessageBoxes().empty());
-        EXPECT_TRUE(sim::Exists("C:\\Temp\\WK\\README.TXT"));
-        EXPECT_TRUE(sim::Exists("C:\\WK\\README.TXT"));
-        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
-    }
+    UninstallProduct();
+
+    EXPECT_TRUE(sim::StartedCommandLines().empty());
+    EXPECT_TRUE(sim::JournalOf("CreateProcessA").empty());
+    EXPECT_TRUE(sim::MessageBoxes().empty());
+    EXPECT_TRUE(sim::Exists("C:\\Temp\\WK\\README.TXT"));
+    EXPECT_TRUE(sim::Exists("C:\\WK\\README.TXT"));
+    EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RelativeProgramFolderTest,
+                         ::testing::Values("WK", "\\WK", "..\\WK"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return "Folder" + std::to_string(info.index);
+                         });
 
 // The tree below `folder`, leaving out the product's own shortcuts (step 1
 // may take them from a shell folder) and the program folder `program`.
@@ -544,29 +574,34 @@ std::vector<std::string> TreeWithinExcept(const std::string& folder, const std::
     return lines;
 }
 
-TEST_F(UninstallTest, AProtectedDataFolderLosesNothing) {
+class AProtectedDataFolderLosesNothingTest : public UninstallTest,
+                                             public ::testing::WithParamInterface<ProtectedCase> {};
+
+TEST_P(AProtectedDataFolderLosesNothingTest, AProtectedDataFolderLosesNothing) {
+    const ProtectedCase& c = GetParam();
     const std::string program = "C:\\Apps\\WKPROG";
-    for (const ProtectedCase& c : kProtectedFolders) {
-        SCOPED_TRACE(c.name);
-        sim::Reset();
-        SetUp();
-        PlantInstalledProduct(program, c.resolved);
-        Choose(program, c.folder, TRUE);
-        sim::MakeFile(In(c.resolved, "VICTIM.TXT"), "precious");
-        std::vector<std::string> before = TreeWithinExcept(c.resolved, program);
-        sim::ClearJournal();
+    PlantInstalledProduct(program, c.resolved);
+    Choose(program, c.folder, TRUE);
+    sim::MakeFile(In(c.resolved, "VICTIM.TXT"), "precious");
+    std::vector<std::string> before = TreeWithinExcept(c.resolved, program);
+    sim::ClearJournal();
 
-        UninstallProduct();
+    UninstallProduct();
 
-        EXPECT_EQ(TreeWithinExcept(c.resolved, program), before);
-        EXPECT_EQ(sim::Content(In(c.resolved, "WKLOG.TXT")), "log");
-        EXPECT_EQ(sim::Content(In(c.resolved, "First\\Day1\\CP1.DAT")), "checkpoint 1");
-        EXPECT_EQ(EntryOnPath("RemoveDirectoryA", c.folder), kNoEntry);
-        // The program folder is an ordinary one: emptied and pruned.
-        EXPECT_FALSE(sim::Exists("C:\\Apps"));
-        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
-    }
+    EXPECT_EQ(TreeWithinExcept(c.resolved, program), before);
+    EXPECT_EQ(sim::Content(In(c.resolved, "WKLOG.TXT")), "log");
+    EXPECT_EQ(sim::Content(In(c.resolved, "First\\Day1\\CP1.DAT")), "checkpoint 1");
+    EXPECT_EQ(EntryOnPath("RemoveDirectoryA", c.folder), kNoEntry);
+    // The program folder is an ordinary one: emptied and pruned.
+    EXPECT_FALSE(sim::Exists("C:\\Apps"));
+    EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, AProtectedDataFolderLosesNothingTest,
+                         ::testing::ValuesIn(kProtectedFolders),
+                         [](const ::testing::TestParamInfo<ProtectedCase>& info) {
+                             return CaseName(info.param.name);
+                         });
 
 // ---- Long program folders ------------------------------------------------------
 
@@ -580,36 +615,43 @@ struct LongFolderCase {
 // "-u -s " and the quoted library path must fit 260 characters with the zero,
 // and the scheduler's path 260: what would not fit is not started, and the
 // registration tool's is warned about as a tool that cannot be started.
-TEST_F(UninstallTest, ProgramsWhosePathsWouldNotFitAreNotStarted) {
-    const LongFolderCase cases[] = {
-        {240, true, false, true},  // "-u -s " + quoted 251-character path: 259
-        {241, false, true, true},
-        {247, false, true, true},  // scheduler path 259
-        {248, false, true, false},
-    };
-    for (const LongFolderCase& c : cases) {
-        SCOPED_TRACE(c.length);
-        sim::Reset();
-        SetUp();
-        std::string folder = "C:\\" + std::string(c.length - 3, 'p');
-        PlantInstalledProduct(folder, "C:\\WKDATA");
-        Choose(folder, "C:\\WKDATA", TRUE);
-        sim::ClearJournal();
+const LongFolderCase kProgramsWhosePathsWouldNotFitAreNotStartedCases[] = {
+    {240, true, false, true},  // "-u -s " + quoted 251-character path: 259
+    {241, false, true, true},
+    {247, false, true, true},  // scheduler path 259
+    {248, false, true, false},
+};
 
-        UninstallProduct();
+class ProgramsWhosePathsWouldNotFitAreNotStartedTest
+    : public UninstallTest,
+      public ::testing::WithParamInterface<LongFolderCase> {};
 
-        bool registration = false;
-        bool scheduler = false;
-        for (const std::string& line : sim::StartedCommandLines()) {
-            registration = registration || line.find("REGSVR32.EXE") != std::string::npos;
-            scheduler = scheduler || line.find("WKSCHED.EXE\" /KILL") != std::string::npos;
-            EXPECT_NE(line.find(folder), std::string::npos) << line;
-        }
-        EXPECT_EQ(registration, c.registration);
-        EXPECT_EQ(scheduler, c.scheduler);
-        EXPECT_EQ(sim::MessageBoxes().size(), c.warning ? 1u : 0u);
-        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
+TEST_P(ProgramsWhosePathsWouldNotFitAreNotStartedTest, ProgramsWhosePathsWouldNotFitAreNotStarted) {
+    const LongFolderCase& c = GetParam();
+    std::string folder = "C:\\" + std::string(c.length - 3, 'p');
+    PlantInstalledProduct(folder, "C:\\WKDATA");
+    Choose(folder, "C:\\WKDATA", TRUE);
+    sim::ClearJournal();
+
+    UninstallProduct();
+
+    bool registration = false;
+    bool scheduler = false;
+    for (const std::string& line : sim::StartedCommandLines()) {
+        registration = registration || line.find("REGSVR32.EXE") != std::string::npos;
+        scheduler = scheduler || line.find("WKSCHED.EXE\" /KILL") != std::string::npos;
+        EXPECT_NE(line.find(folder), std::string::npos) << line;
     }
+    EXPECT_EQ(registration, c.registration);
+    EXPECT_EQ(scheduler, c.scheduler);
+    EXPECT_EQ(sim::MessageBoxes().size(), c.warning ? 1u : 0u);
+    EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramsWhosePathsWouldNotFitAreNotStartedTest,
+                         ::testing::ValuesIn(kProgramsWhosePathsWouldNotFitAreNotStartedCases),
+                         [](const ::testing::TestParamInfo<LongFolderCase>& info) {
+                             return "Row" + std::to_string(info.index);
+                         });
 
 }  // namespace

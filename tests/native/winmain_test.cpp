@@ -1,11 +1,11 @@
-// WinMain: the running-instance check, the switches, the mutex rule, and the
-// interactive start on a machine where the product's folders are not both
-// recorded. Every path tested here exits with 0: the early ends, cleanup
-// mode, and an interactive run whose main window posts the quit code 0.
-#include <sstream>
+// WinMain and the start-up code: the running-instance check, the switches,
+// the mutex rule, and the program's own path. Every run here ends with 0:
+// cleanup mode returns 0, and an interactive run returns the quit code, which
+// the destroyed main window posts as 0.
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "app/winmain.h"
 #include "tests/native/test_support.h"
 
@@ -18,15 +18,6 @@ int RunWinMain(const std::string& commandLine) {
     std::string arguments = commandLine;
     arguments.push_back('\0');
     return WinMain(sim::ExecutableModule(), NULL, &arguments[0], 0);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // A machine with the product recorded in C:\WK, its hook library and the
@@ -114,43 +105,32 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, SwitchTest, ::testing::ValuesIn(kSwitchCa
                          });
 
 // A window titled "WKUninstall" means an interactive run is in progress: the
-// second start ends at once, before any switch is read, with or without the
-// cleanup switch.
-TEST_F(WinMainTest, RunningInstanceEndsEveryStartAtOnce) {
-    for (const char* arguments : {"/C", "/S /C", "", "/S", "-Copy"}) {
-        SCOPED_TRACE(arguments);
-        sim::ClearJournal();
-        sim::AddForeignWindow("WKUninstall");
-        EXPECT_EQ(0, RunWinMain(arguments));
-        ASSERT_EQ(1u, sim::Journal().size()) << sim::Journal().back();
-        EXPECT_EQ(0u, sim::Journal()[0].find("FindWindowA(NULL, WKUninstall)"));
-        EXPECT_FALSE(AppState.Silent);
-        EXPECT_FALSE(sim::LastDialog().opened);
-        EXPECT_TRUE(Unchanged());
-    }
+// second start ends at once, before any switch is read (so before the mutex),
+// with or without the cleanup switch.
+class RunningInstanceTest : public WinMainTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RunningInstanceTest, EndsEveryStartAtOnce) {
+    sim::AddForeignWindow("WKUninstall");
+    EXPECT_EQ(0, RunWinMain(GetParam()));
+    ASSERT_EQ(1u, sim::Journal().size()) << sim::Journal().back();
+    EXPECT_EQ(0u, sim::Journal()[0].find("FindWindowA(NULL, WKUninstall)"));
+    EXPECT_FALSE(AppState.Silent);
+    EXPECT_FALSE(sim::LastDialog().opened);
+    EXPECT_TRUE(Unchanged());
 }
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, RunningInstanceTest,
+                         ::testing::Values("/C", "/S /C", "", "/S", "-Copy"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return "Line" + std::to_string(info.index);
+                         });
 
 TEST_F(WinMainTest, WindowOfAnotherTitleDoesNotStopCleanup) {
     sim::AddForeignWindow("WKUninstall Setup");
     sim::AddForeignWindow("wkuninstall x");
     EXPECT_EQ(0, RunWinMain("/C"));
     EXPECT_TRUE(CleanupRan());
-}
-
-// An interactive run holds the mutex "WKUninstall" for its whole life: a
-// cleanup start then changes nothing, and so does a second interactive start.
-TEST_F(WinMainTest, HeldMutexStopsCleanupAndInteractiveStarts) {
-    sim::AddForeignMutex("WKUninstall");
-    for (const char* arguments : {"/C", "/S -C", "", "/S"}) {
-        SCOPED_TRACE(arguments);
-        sim::ClearJournal();
-        EXPECT_EQ(0, RunWinMain(arguments));
-        EXPECT_TRUE(Unchanged());
-        EXPECT_FALSE(sim::LastDialog().opened);
-        EXPECT_TRUE(sim::JournalOf("CreateWindowExA").empty());
-        EXPECT_TRUE(sim::JournalOf("DeleteFileA").empty());
-        EXPECT_EQ(0, sim::OpenHandleCount());
-    }
 }
 
 TEST_F(WinMainTest, CleanupChecksTheMutexBeforeReadingTheRegistry) {
@@ -182,66 +162,63 @@ TEST_F(WinMainTest, InteractiveRunReleasesItsMutex) {
     EXPECT_TRUE(CleanupRan());
 }
 
-// When the product's folders are not both recorded, an interactive start
-// takes the Add/Remove Programs entry away and touches nothing else.
-TEST_F(WinMainTest, InteractiveStartWithoutFoldersOnlyRemovesTheEntry) {
-    const struct {
-        const char* label;
-        bool install;
-        bool data;
-    } cases[] = {
-        {"both folders missing", false, false},
-        {"data folder missing", true, false},
-        {"program folder missing", false, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        sim::Reset();
-        sim::SetExecutableStrings(ExecutableStringTable());
-        RecordProduct("C:\\WK", "C:\\WK Data");
-        if (!c.install) {
-            sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder", "");
-        }
-        if (!c.data) {
-            sim::RegSetBytes(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder", "", REG_SZ);
-        }
-        RecordShellFolders();
-        sim::MakeFile("C:\\WK\\WKHOOK.DLL");
-        sim::MakeFile("C:\\WKINFO.TXT");
-        sim::MakeLibrary(kLanguageModule, ExecutableStringTable());
-        std::vector<std::string> expected;
-        for (const std::string& line : Lines(sim::RegDump())) {
-            if (line.find("uninstall\\Waypoint Keeper") == std::string::npos) {
-                expected.push_back(line);
-            }
-        }
-        const std::string tree = sim::TreeDump();
-        EXPECT_EQ(0, RunWinMain(""));
-        EXPECT_FALSE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey));
-        EXPECT_EQ(expected, Lines(sim::RegDump()));
-        EXPECT_EQ(tree, sim::TreeDump());
-        EXPECT_FALSE(sim::LastDialog().opened);
-        EXPECT_TRUE(sim::MessageBoxes().empty());
-        EXPECT_FALSE(sim::AnyWindowWasVisible());
-        EXPECT_TRUE(sim::StartedCommandLines().empty());
-        EXPECT_TRUE(sim::LoadedModules().empty());
-        EXPECT_EQ(0, sim::OpenHandleCount());
+// ---- The start-up code: the program's own path is never searched for switches
+
+struct StartupCase {
+    const char* label;
+    std::string ownPath;  // what GetModuleFileNameA gives; "" makes it fail
+    std::string commandLine;
+    bool cleanup;
+};
+
+class StartupTest : public WinMainTest, public ::testing::WithParamInterface<StartupCase> {};
+
+// WkStartup hands WinMain the text behind its own path and ends the process
+// with WinMain's code. An own path that GetModuleFileNameA cannot give whole
+// (failed, or cut at MAX_PATH without its zero) is not used: the command
+// line's path then ends at its first blank.
+TEST_P(StartupTest, SkipsItsOwnPathAndExitsWithWinMainsCode) {
+    const StartupCase& c = GetParam();
+    sim::SetExecutablePath(c.ownPath);
+    sim::SetCommandLine(c.commandLine);
+    sim::ClearJournal();
+    UINT exitCode = 0xFFFFFFFF;
+    try {
+        WkStartup();
+        ADD_FAILURE() << "WkStartup returned instead of ending the process";
+    } catch (const sim::ProcessExit& exit) {
+        exitCode = exit.code;
     }
+    EXPECT_EQ(0u, exitCode);
+    ASSERT_FALSE(sim::Journal().empty());
+    // The guard is seeded before anything else runs, protected code included.
+    EXPECT_EQ("WkSeedStackGuard()", sim::Journal().front());
+    EXPECT_EQ("ExitProcess(0)", sim::Journal().back());
+    EXPECT_EQ(c.cleanup, CleanupRan());
+    EXPECT_EQ(!c.cleanup, sim::LastDialog().opened);
+    if (!c.cleanup) {
+        EXPECT_EQ(sim::ExecutableModule(), AppState.Instance);  // GetModuleHandleA(NULL)
+        EXPECT_TRUE(Unchanged());
+    }
+    EXPECT_EQ(0, sim::OpenHandleCount());
 }
 
-// A main window that cannot be registered or created ends the run before
-// anything is shown or changed.
-TEST_F(WinMainTest, FailedWindowEndsTheRunWithNothingChanged) {
-    for (bool failClass : {true, false}) {
-        SCOPED_TRACE(failClass ? "class" : "window");
-        sim::FailRegisterClass(failClass);
-        sim::FailCreateWindow(!failClass);
-        EXPECT_EQ(0, RunWinMain(""));
-        EXPECT_TRUE(Unchanged());
-        EXPECT_FALSE(sim::LastDialog().opened);
-        EXPECT_EQ(0, sim::OpenHandleCount());
-        EXPECT_TRUE(sim::LoadedModules().empty());
-    }
-}
+// A folder whose name holds "-C", and an own path longer than MAX_PATH.
+const std::string kDashFolder = "C:\\Program Files\\X -Cut";
+const std::string kDashProgram = kDashFolder + "\\WKUNINSTALL.EXE";
+const std::string kLongProgram = kDashFolder + "\\" + std::string(240, 'd') + "\\WKUNINSTALL.EXE";
+
+INSTANTIATE_TEST_SUITE_P(
+    OwnPaths, StartupTest,
+    ::testing::Values(
+        StartupCase{"quoted own path", kDashProgram, "\"" + kDashProgram + "\"", false},
+        StartupCase{"quoted own path then C", kDashProgram, "\"" + kDashProgram + "\" /C", true},
+        StartupCase{"unquoted own path with blanks", kDashProgram, kDashProgram, false},
+        StartupCase{"unquoted own path in other case", kDashProgram,
+                    "c:\\program files\\x -cut\\wkuninstall.exe  /S", false},
+        StartupCase{"unquoted own path then C", kDashProgram, kDashProgram + " /C", true},
+        StartupCase{"own path unknown", "", kDashProgram, true},
+        StartupCase{"own path cut at MAX PATH", kLongProgram, kLongProgram, true}),
+    [](const ::testing::TestParamInfo<StartupCase>& info) { return CaseName(info.param.label); });
 
 }  // namespace

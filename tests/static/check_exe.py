@@ -29,6 +29,7 @@ import xml.parsers.expat
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pe  # noqa: E402
+import rcscript  # noqa: E402
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "cmake"))
@@ -146,35 +147,30 @@ def allowed_imports():
 
 LANG_EN_US = 0x0409
 
-STRINGS = {
-    512: "OK",
-    513: "Cancel",
-    1024: "Waypoint Keeper Uninstall",
-    1025: "Waypoint Keeper Programs will be uninstalled from:",
-    1026: "Waypoint Keeper Data Folder:",
-    1027: "Remove Waypoint Keeper Data",
-    1028: "Uninstalling Waypoint Keeper will remove all components that create enhanced"
-          " System Restore Checkpoints.  Press OK to continue with the uninstall process or"
-          " Cancel to return without uninstalling.",
-    1029: "Waypoint Keeper uninstall will complete when your system is rebooted.  Press OK to"
-          " reboot you system now or Cancel if you do not wish to reboot your system at this"
-          " time.",
-    1030: "Waypoint Keeper uninstall was not completed.",
-    1033: "Unable to run %s",
-}
+# The texts themselves come from the resource script, their one source; what
+# is fixed here is which ids the table holds.
+SCRIPT = rcscript.read()
+STRING_IDS = [512, 513, 1024, 1025, 1026, 1027, 1028, 1029, 1030, 1033]
+STRINGS = {string_id: SCRIPT["strings"][string_id] for string_id in STRING_IDS}
+DIALOG_101 = SCRIPT["dialogs"][101]
+
+
+def _control_text(control_id):
+    return next(text for _, _, text, cid, _ in DIALOG_101["controls"] if cid == control_id)
+
 
 BUTTON, STATIC = 0x80, 0x82
 TEXT_STYLE = 0x50020000  # WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT
 # (id, class atom, text, style, (x, y, width, height)), in template order.
 CONTROLS = [
-    (1, BUTTON, "OK", 0x50010001, (250, 7, 50, 14)),
-    (2, BUTTON, "Cancel", 0x50010000, (250, 24, 50, 14)),
-    (1005, STATIC, "", TEXT_STYLE, (7, 7, 234, 54)),
-    (1000, STATIC, "Waypoint Keeper Program Location:", TEXT_STYLE, (7, 69, 237, 13)),
-    (1001, STATIC, "C:\\WK", TEXT_STYLE, (15, 84, 237, 13)),
-    (1002, STATIC, "Waypoint Keeper Data Location:", TEXT_STYLE, (7, 107, 237, 13)),
-    (1003, STATIC, "C:\\WK\\DATA", TEXT_STYLE, (15, 125, 237, 13)),
-    (1004, BUTTON, "Remove Waypoint Keeper data", 0x50010003, (15, 139, 237, 13)),
+    (1, BUTTON, _control_text(1), 0x50010001, (250, 7, 50, 14)),
+    (2, BUTTON, _control_text(2), 0x50010000, (250, 24, 50, 14)),
+    (1005, STATIC, _control_text(1005), TEXT_STYLE, (7, 7, 234, 54)),
+    (1000, STATIC, _control_text(1000), TEXT_STYLE, (7, 69, 237, 13)),
+    (1001, STATIC, _control_text(1001), TEXT_STYLE, (15, 84, 237, 13)),
+    (1002, STATIC, _control_text(1002), TEXT_STYLE, (7, 107, 237, 13)),
+    (1003, STATIC, _control_text(1003), TEXT_STYLE, (15, 125, 237, 13)),
+    (1004, BUTTON, _control_text(1004), 0x50010003, (15, 139, 237, 13)),
 ]
 
 # (key, value or None when the text is ours to choose), in block order where
@@ -524,7 +520,7 @@ class DialogTest(ResourceTest):
         self.assertEqual(d["rect"], (0, 0, 307, 183))
         self.assertIsNone(d["menu"], "menu")
         self.assertIsNone(d["class"], "window class")
-        self.assertEqual(d["caption"], "Waypoint Keeper Uninstall")
+        self.assertEqual(d["caption"], DIALOG_101["caption"])
         self.assertEqual(d["font"], (8, "MS Sans Serif"))
 
     def test_controls_in_tab_order(self):

@@ -2,12 +2,13 @@
 # Whole interactive uninstalls under Wine: the real WKUNINSTALL.EXE started
 # by WKDRIVER.EXE (tests/gui/driver), which confirms the dialog and answers
 # the message boxes, with the null display driver of the template prefix.
-# Sourced by the scenarios that run the dialog (after tests/wine/lib.sh, which
-# it sources itself); call wk_interactive_begin after wk_begin.
+# Sourced by the scenarios that run the dialog; it sources tests/gui/gui_lib.sh
+# (and so tests/wine/lib.sh), whose driver helpers and texts it uses. Call
+# wk_interactive_begin after wk_begin.
 #
 # The scenario sets PROGRAM and DATA, the folders as the sample records them;
 # the dialog must show exactly those.
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../gui/gui_lib.sh"
 
 WK_DRIVER=$WK_WIN32_DIR/tests/gui/driver/WKDRIVER.EXE
 WK_PROGS2_DIR=$WK_WIN32_DIR/tests/wine/progs2
@@ -26,13 +27,14 @@ wk_interactive_begin() {
         "$WK_HOOK_CLSID_KEY" "$WK_HOOK_PROGID_KEY")
 }
 
-# The executable's own texts, as the user must see them.
-CAPTION='Waypoint Keeper Uninstall'
-TEXT_1025='Waypoint Keeper Programs will be uninstalled from:'
-TEXT_1026='Waypoint Keeper Data Folder:'
-TEXT_1027='Remove Waypoint Keeper Data'
-TEXT_1028='Uninstalling Waypoint Keeper will remove all components that create enhanced System Restore Checkpoints.  Press OK to continue with the uninstall process or Cancel to return without uninstalling.'
-TEXT_1029='Waypoint Keeper uninstall will complete when your system is rebooted.  Press OK to reboot you system now or Cancel if you do not wish to reboot your system at this time.'
+# The executable's own texts, as the user must see them (read by gui_lib.sh
+# from the resource script).
+CAPTION=$GUI_DIALOG_CAPTION
+TEXT_1025=$GUI_TEXT_1025
+TEXT_1026=$GUI_TEXT_1026
+TEXT_1027=$GUI_TEXT_1027
+TEXT_1028=$GUI_TEXT_1028
+TEXT_1029=$GUI_TEXT_1029
 SYSTEM_FOLDER='C:\windows\system32'
 # How Add/Remove Programs starts the uninstaller: its UninstallString.
 UNINSTALL_COMMAND='"C:\windows\WKUNINSTALL.EXE"'
@@ -50,46 +52,23 @@ module_text() {
 # The driver
 
 # drive <label> <current folder> [--driver-option...] <command line> <step>...:
-# runs the driver, and so the uninstaller, with this current folder; its
-# report goes to W:\<label>.report (the driver reads the texts as Unicode and
-# reports them in UTF-8, whatever the code page).
+# runs the driver, and so the uninstaller, with this current folder (a Windows
+# path); its report goes to W:\<label>.report (the driver reads the texts as
+# Unicode and reports them in UTF-8, whatever the code page).
 drive() {
-    local label=$1 folder=$2
-    shift 2
-    local report=$WK_HARNESS/$label.report rc=0
-    (cd "$(wk_win_to_unix "$folder")" && timeout "${WK_WINE_TIMEOUT:-120}" \
-        wine 'W:\bin\WKDRIVER.EXE' --timeout=30000 "$@") | tr -d '\r' >"$report" || rc=$?
-    if [ "$rc" -ne 0 ] || ! grep -q '^exit_code=' "$report"; then
-        wk_fail "the driver ($label: $*) ended with status $rc; its report:
-$(cat "$report")"
-    fi
+    gui_drive_in "$@"
 }
 
-# report_get <label> <key> [<n>]: a value of a driver report; with <n>, of the
-# n-th message box the driver waited for (keys box.*).
+# report_get <label> <key> [<n>], expect <label> <key> <expected> [<n>] and
+# expect_buttons <label> <n> <id>...: gui_get, gui_expect, gui_expect_buttons.
 report_get() {
-    local report=$WK_HARNESS/$1.report
-    awk -v key="$2" -v box="${3:-0}" '
-        /^box\.found=/ { boxes++ }
-        box > 0 && boxes != box { next }
-        index($0, key "=") == 1 { print substr($0, length(key) + 2); found = 1; exit }
-        END { exit !found }' "$report" || wk_fail "the driver report $1 has no $2${3:+ for box $3}"
+    gui_get "$@"
 }
-
-# expect <label> <key> <expected> [<n>]
 expect() {
-    wk_assert_eq "$1: $2${4:+ (box $4)}" "$3" "$(report_get "$1" "$2" "${4:-}")"
+    gui_expect "$@"
 }
-
-# expect_buttons <label> <n> <id>...: the n-th message box has exactly these
-# buttons (by command id).
 expect_buttons() {
-    local label=$1 box=$2
-    shift 2
-    local seen
-    seen=$(awk -v box="$box" '/^box\.found=/ { boxes++ } boxes == box && /^box\.button\./ {
-        sub(/^box\.button\./, ""); sub(/=.*/, ""); print }' "$WK_HARNESS/$label.report" | xargs)
-    wk_assert_eq "$label: the buttons of box $box" "$*" "$seen"
+    gui_expect_buttons "$@"
 }
 
 # The dialog as the run saw it: the folders as recorded, the check box ticked,

@@ -500,10 +500,9 @@ wk_expected_com_removal() {
     echo "- value $WK_HOOK_CLSID_KEY\\InprocServer32: ThreadingModel"
 }
 
-# What an uninstall does to the product's records before the restart: the
-# shortcuts, the Add/Remove Programs entry and the Run value go, the RunOnce
-# command comes.
-wk_expected_record_changes() {
+# What an uninstall takes away from the product's records: the shortcuts,
+# the Add/Remove Programs entry and the Run value.
+wk_expected_record_removal() {
     cat <<CHANGES
 - file $WK_COMMON_DESKTOP\\Waypoint Keeper.LNK
 - dir $WK_PROGRAM_GROUP
@@ -511,9 +510,14 @@ wk_expected_record_changes() {
 - file $WK_PROGRAM_GROUP\\Uninstall Waypoint Keeper.lnk
 - file $WK_PROGRAM_GROUP\\Waypoint Keeper.lnk
 - value $WK_RUN_KEY: WaypointKeeper
-+ value $WK_RUNONCE_KEY: WKCleanup
 CHANGES
     wk_expected_entry_removal
+}
+
+# The same before the restart, when the RunOnce command has come too.
+wk_expected_record_changes() {
+    wk_expected_record_removal
+    echo "+ value $WK_RUNONCE_KEY: WKCleanup"
 }
 
 # The scheduler stand-in's count of the "/KILL" requests it was given.

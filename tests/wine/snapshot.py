@@ -4,6 +4,8 @@
   snapshot.py files <prefix> [<cache>] the folders, files and links of every
                                       drive folder (drive_c, drive_d, ...)
   snapshot.py registry <dump>         a registry dump of wkregdump.exe
+  snapshot.py saved-registry <prefix> the whole registry as the wineserver
+                                      saved it when the session ended
   snapshot.py changes <before> <after>
 
 A snapshot has one entry per line, "<kind>\t<name>\t<content>", sorted:
@@ -12,6 +14,23 @@ A snapshot has one entry per line, "<kind>\t<name>\t<content>", sorted:
   link   C:\\Work\\link    -> ../Target         (the link itself, never followed)
   key    HKLM\\Software\\Kestrova
   value  HKLM\\Software\\Kestrova\\Waypoint Keeper: InstallFolder   sz:C:\\...
+
+Both registry sources name keys and values alike: the key path with single
+backslashes, then ": " and the value name, empty for a key's default value.
+So one list of expected changes ("- value <key>: ") serves both. The content
+is each source's own writing of the data (the dump's "<type>:<data>", or the
+saved file's text exactly as Wine writes it): a snapshot is compared only
+with one from the same source.
+
+The saved registry: system.reg holds HKLM, user.reg HKCU and userdef.reg
+HKU\\.Default. Key names keep Wine's escapes except the doubled backslash;
+value data is kept as Wine writes it (continuation lines joined), so any
+change of type or content shows. The modification times of keys (the number
+behind a key and the #time= lines) are left out: they change whenever a key
+is written, even with the same data. Left out as well, by name, is the
+little that Wine itself writes anew in every session, whatever the programs
+of the session did; see VOLATILE below. Only a session that has ended
+(wineserver -k or -w) has its registry on disk.
 
 With a cache file, a hash is taken again only for a file whose inode, size,
 modification or change time differ from when it was hashed (the change time
@@ -37,6 +56,7 @@ entries.
 import hashlib
 import os
 import pickle
+import re
 import sys
 
 LARGE = 1 << 20
@@ -108,6 +128,93 @@ def snapshot_registry(dump):
     return out
 
 
+SAVED_FILES = (("system.reg", "HKLM"), ("user.reg", "HKCU"), ("userdef.reg", "HKU\\.Default"))
+
+# What Wine itself writes anew in a session, whatever its programs do, as
+# patterns of "<key>: <value name>" (case-insensitive). Keep this list short
+# and say for each entry who writes it and why.
+VOLATILE = (
+    # The display adapter's driver date: the X11 driver fills in the display
+    # devices each time a session opens the display, with the current time.
+    r"HKLM\\System\\CurrentControlSet\\Control\\Class\\"
+    r"\{4D36E968-E325-11CE-BFC1-08002BE10318\}\\\d{4}: DriverDate(Data)?",
+)
+VOLATILE_PATTERNS = [re.compile("^%s$" % p, re.IGNORECASE) for p in VOLATILE]
+
+KEY_LINE = re.compile(r"^\[(.*)\] \d+$")
+
+
+def is_volatile(entry):
+    return any(p.match(entry) for p in VOLATILE_PATTERNS)
+
+
+def value_name_end(line):
+    """The index of the '=' behind a value name ("..." or @), or -1."""
+    if line.startswith("@="):
+        return 1
+    if not line.startswith('"'):
+        return -1
+    i = 1
+    while i < len(line):
+        if line[i] == "\\":
+            i += 2
+            continue
+        if line[i] == '"':
+            return i + 1 if line[i + 1:i + 2] == "=" else -1
+        i += 1
+    return -1
+
+
+def logical_lines(path):
+    """The lines of a .reg file with Wine's continuation lines joined."""
+    with open(path, encoding="latin-1") as f:
+        pending = ""
+        for raw in f:
+            line = raw.rstrip("\n")
+            if pending:
+                line = pending + line.lstrip(" ")
+                pending = ""
+            if line.endswith("\\") and not KEY_LINE.match(line):
+                pending = line[:-1]
+                continue
+            yield line
+        if pending:
+            yield pending
+
+
+def read_saved_file(path, root, out):
+    key = None
+    for line in logical_lines(path):
+        match = KEY_LINE.match(line)
+        if match:
+            key = root + "\\" + match.group(1).replace("\\\\", "\\")
+            out.append("key\t%s\t" % key)
+            continue
+        if key is None or not line or line.startswith("#time="):
+            continue
+        if line.startswith("#"):
+            out.append("value\t%s: %s\t" % (key, line))  # #class, #link
+            continue
+        end = value_name_end(line)
+        if end < 0:
+            sys.exit("snapshot.py: unexpected line under [%s]: %r" % (key, line))
+        name = line[:end]
+        name = "" if name == "@" else name[1:-1].replace("\\\\", "\\")
+        if is_volatile("%s: %s" % (key, name)):
+            continue
+        out.append("value\t%s: %s\t%s" % (key, name, line[end + 1:]))
+
+
+def snapshot_saved_registry(prefix):
+    out = []
+    for name, root in SAVED_FILES:
+        try:
+            read_saved_file("%s/%s" % (prefix, name), root, out)
+        except FileNotFoundError:
+            pass
+    return out
+
+
 def read_snapshot(path):
     entries = {}
     with open(path, "rb") as f:
@@ -143,6 +250,8 @@ def main(argv):
                 pickle.dump(hash_cache, f)
     elif len(argv) == 3 and argv[1] == "registry":
         lines = snapshot_registry(argv[2])
+    elif len(argv) == 3 and argv[1] == "saved-registry":
+        lines = snapshot_saved_registry(argv[2])
     elif len(argv) == 4 and argv[1] == "changes":
         lines = changes(argv[2], argv[3])
     else:

@@ -6,7 +6,8 @@
 // (so a script can react to a line while the run goes on, and nothing is lost
 // when the session ends the driver):
 //
-//   WKDRIVER.EXE [--timeout=MS] [--await-window=CLASS] "<command line>" step...
+//   WKDRIVER.EXE [--timeout=MS] [--await-window=CLASS] [--dialog-caption=TEXT]
+//                "<command line>" step...
 //
 // With --await-window it first waits until a top-level window of that class
 // exists (a program that must run before the uninstaller starts, such as the
@@ -57,7 +58,9 @@
 #define MAX_SHOWN 16
 
 static const char kDialogClass[] = "#32770";
-static const char kDialogCaption[] = "Waypoint Keeper Uninstall";
+// The confirmation dialog's caption as the uninstaller's resource script has
+// it, given with --dialog-caption=; without it dialog.found is not reported.
+static const char* g_dialog_caption = NULL;
 static const char kMainTitle[] = "WKUninstall";
 static const char kMainClass[] = "WKUninstallClass";
 
@@ -434,7 +437,9 @@ static BOOL StepDialog(struct Run* run, const char* unused) {
         return FALSE;
     }
     // Found by class and caption the way a user's tool would look for it.
-    Report("dialog.found", "%d", FindWindowA(kDialogClass, kDialogCaption) == run->current);
+    if (g_dialog_caption != NULL) {
+        Report("dialog.found", "%d", FindWindowA(kDialogClass, g_dialog_caption) == run->current);
+    }
     ReportDialog(run->current);
     return TRUE;
 }
@@ -781,6 +786,8 @@ static int ParseOptions(int argc, char** argv, const char** await_class) {
             g_timeout_ms = (DWORD)atol(argv[first] + 10);
         } else if (StartsWith(argv[first], "--await-window=")) {
             *await_class = argv[first] + 15;
+        } else if (StartsWith(argv[first], "--dialog-caption=")) {
+            g_dialog_caption = argv[first] + 17;
         } else {
             return 0;
         }

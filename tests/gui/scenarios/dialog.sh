@@ -19,7 +19,7 @@ check_dialog() {
     local label=$1
     gui_drive "$label" dialog cancel
     gui_expect "$label" dialog.found 1
-    gui_expect "$label" dialog.caption "$GUI_CAPTION"
+    gui_expect "$label" dialog.caption "$GUI_DIALOG_CAPTION"
     gui_expect "$label" dialog.ok OK
     gui_expect "$label" dialog.cancel Cancel
     gui_expect "$label" dialog.1005 "$GUI_TEXT_1028"

@@ -22,7 +22,7 @@ german_text() {
 
 GUI_LC_ALL=de_DE.UTF-8 gui_drive run locale dialog ok box cancel
 gui_expect run locale.abbrev DEU
-gui_expect run dialog.caption "$GUI_CAPTION"
+gui_expect run dialog.caption "$GUI_DIALOG_CAPTION"
 gui_expect run dialog.ok OK
 gui_expect run dialog.cancel Cancel
 gui_expect run dialog.1005 "$(german_text 1028)"

@@ -21,7 +21,7 @@ gui_drive run --await-window=WKSchedulerWindow dialog ok box cancel
 
 gui_expect run dialog.check 1
 gui_expect run ok.closed 1
-gui_expect run box.caption "$GUI_CAPTION"
+gui_expect run box.caption "$GUI_TEXT_1024"
 gui_expect run box.text "$GUI_TEXT_1029"
 gui_expect run box.button.1 OK
 gui_expect run box.button.2 Cancel

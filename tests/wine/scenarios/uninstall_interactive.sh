@@ -69,11 +69,11 @@ case_whole_cycle() {
         wk_start_background open.ready 'W:\bin\wkopen.exe' "$PROGRAM\\$held" 'W:\open.ready'
     fi
     wk_snapshot before
-    drive run 'W:\' --await-window=WKSchedulerWindow "$UNINSTALL_COMMAND" dialog ok box cancel
-    expect run await.found WKSchedulerWindow
+    gui_drive_in run 'W:\' --await-window=WKSchedulerWindow "$UNINSTALL_COMMAND" dialog ok box cancel
+    gui_expect run await.found WKSchedulerWindow
     expect_dialog run
     expect_restart_question run 1
-    expect run shown 2
+    gui_expect run shown 2
     expect_scheduler_ended
     expect_uninstalled
     wk_snapshot after
@@ -125,16 +125,16 @@ case_no_regsvr32() {
     mv "$system32/regsvr32.exe" "$system32/regsvr32.exe.away"
     wk_snapshot before
     if [ -z "$silent" ]; then
-        drive run 'W:\' "$UNINSTALL_COMMAND" dialog ok box ok box cancel
-        expect run box.caption "$CAPTION" 1
-        expect run box.text "Unable to run $SYSTEM_FOLDER\\REGSVR32.EXE" 1
-        expect_buttons run 1 1
+        gui_drive_in run 'W:\' "$UNINSTALL_COMMAND" dialog ok box ok box cancel
+        gui_expect run box.caption "$GUI_TEXT_1024" 1
+        gui_expect run box.text "$(gui_text_with 1033 "$SYSTEM_FOLDER\\REGSVR32.EXE")" 1
+        gui_expect_buttons run 1 1
         expect_restart_question run 2
-        expect run shown 3
+        gui_expect run shown 3
     else
-        drive run 'W:\' "$UNINSTALL_COMMAND /S" dialog ok box cancel
+        gui_drive_in run 'W:\' "$UNINSTALL_COMMAND /S" dialog ok box cancel
         expect_restart_question run 1
-        expect run shown 2
+        gui_expect run shown 2
     fi
     expect_dialog run
     expect_uninstalled
@@ -175,7 +175,7 @@ case_plant() {
         cp "$plant" "$(wk_win_to_unix 'C:\windows')/ENUWK32.dll"
     fi
     wk_snapshot before
-    drive run "$folder" "$UNINSTALL_COMMAND" dialog ok box cancel
+    gui_drive_in run "$folder" "$UNINSTALL_COMMAND" dialog ok box cancel
     if [ "$where" = current ]; then
         expect_dialog run
         expect_restart_question run 1

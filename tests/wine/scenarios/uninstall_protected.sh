@@ -33,7 +33,8 @@
 # C:\users\Public\Desktop, where the product's own shortcut still goes),
 # relative ("WK").
 # wk-cases: program_root program_windows program_system program_program_files program_desktop program_relative data_root data_windows data_system data_program_files data_desktop data_relative
-source "$(dirname "$0")/../lib.sh"
+# The driver and its report: the helpers of the GUI scenarios.
+source "$(dirname "$0")/../../gui/gui_lib.sh"
 
 case_name=${1:?"usage: uninstall_protected.sh <case>"}
 role=${case_name%%_*}
@@ -54,35 +55,12 @@ WK_DRIVER=$WK_WIN32_DIR/tests/gui/driver/WKDRIVER.EXE
 [ -f "$WK_DRIVER" ] || wk_fail "no $WK_DRIVER: build the win32 tree"
 cp "$WK_DRIVER" "$WK_HARNESS/bin/"
 
-TEXT_1029='Waypoint Keeper uninstall will complete when your system is rebooted.  Press OK to reboot you system now or Cancel if you do not wish to reboot your system at this time.'
 UNINSTALL_COMMAND='"C:\windows\WKUNINSTALL.EXE"'
 # The snapshots cover the hook library's COM registration too, and leave out
 # the volatile key in which Wine's user32 keeps a session's system parameters.
 WK_SNAPSHOT_KEYS=(-x 'Temporary System Parameters' "${WK_SNAPSHOT_KEYS[@]}" "$WK_HOOK_CLSID_KEY" "$WK_HOOK_PROGID_KEY")
 # The uninstaller's current folder; a relative folder "WK" names C:\Work\WK.
 CURRENT='C:\Work'
-
-# drive <label> <step>...: the driver runs the uninstaller from C:\Work; its
-# report goes to W:\<label>.report.
-drive() {
-    local label=$1
-    shift
-    local report=$WK_HARNESS/$label.report rc=0
-    (cd "$(wk_win_to_unix "$CURRENT")" && timeout "${WK_WINE_TIMEOUT:-120}" \
-        wine 'W:\bin\WKDRIVER.EXE' --timeout=30000 "$UNINSTALL_COMMAND" "$@") |
-        tr -d '\r' >"$report" || rc=$?
-    if [ "$rc" -ne 0 ] || ! grep -q '^exit_code=' "$report"; then
-        wk_fail "the driver ($label: $*) ended with status $rc; its report:
-$(cat "$report")"
-    fi
-}
-
-expect() {
-    local seen
-    seen=$(awk -v key="$2" 'index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' \
-        "$WK_HARNESS/$1.report")
-    wk_assert_eq "$1: $2" "$3" "$seen"
-}
 
 # join_file <folder> <name>: no doubled backslash after a drive root.
 join_file() {
@@ -122,14 +100,14 @@ fi
 wk_assert_value "$WK_HOOK_CLSID_KEY\\InprocServer32" '' "$(join_file "$program" WKHOOK.DLL)"
 
 wk_snapshot before
-drive run dialog ok box cancel
-expect run dialog.1001 "$shown_program"
-expect run dialog.1003 "$shown_data"
-expect run dialog.check 1
-expect run ok.closed 1
-expect run box.text "$TEXT_1029"
-expect run cancel.closed 1
-expect run exit_code 0
+gui_drive_in run "$CURRENT" "$UNINSTALL_COMMAND" dialog ok box cancel
+gui_expect run dialog.1001 "$shown_program"
+gui_expect run dialog.1003 "$shown_data"
+gui_expect run dialog.check 1
+gui_expect run ok.closed 1
+gui_expect run box.text "$GUI_TEXT_1029"
+gui_expect run cancel.closed 1
+gui_expect run exit_code 0
 wk_assert_value "$WK_RUNONCE_KEY" WKCleanup "$WK_RUNONCE_COMMAND"
 wk_snapshot after
 
