@@ -8,7 +8,10 @@ enable_language(RC)
 # own (platform/stack_guard.cpp). No build folder reaches the output: the
 # source and build paths are mapped to "." wherever the compiler would record
 # them.
-set(WK_TINY_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+# -march=i486: Windows 98 runs on a 486, and the i686 default would use the
+# Pentium Pro's conditional moves (tests/static rejects every later
+# instruction).
+set(WK_TINY_FLAGS -march=i486 -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -fno-unwind-tables -fstack-protector-strong -fno-threadsafe-statics
     -ffunction-sections -fdata-sections -mno-stack-arg-probe -fno-ident -flto -ffat-lto-objects
     -mpreferred-stack-boundary=2
@@ -34,10 +37,10 @@ endif()
 # .data (a section of 512 bytes in the file for 4 bytes) instead of .bss.
 add_library(wk_stack_guard OBJECT platform/stack_guard.cpp)
 target_include_directories(wk_stack_guard PUBLIC ${CMAKE_SOURCE_DIR})
-# The seed runs before anything else, on any processor Windows 98 runs on:
-# nothing newer than the 486 (no CMOV, no RDTSC).
+# The seed runs before anything else; like all the code it uses nothing newer
+# than the 486 (no CMOV, no RDTSC).
 target_compile_options(wk_stack_guard PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS} -fno-lto
-    -fno-data-sections -march=i486)
+    -fno-data-sections)
 set(WK_STACK_GUARD $<TARGET_OBJECTS:wk_stack_guard>)
 
 add_library(wk_logic STATIC ${WK_LOGIC_SOURCES})
@@ -72,7 +75,7 @@ if("relocations" IN_LIST WK_LEAVE_OUT)
     list(REMOVE_ITEM WK_HARDENED_LINK -Wl,--dynamicbase -Wl,--enable-reloc-section)
     list(APPEND WK_HARDENED_LINK -Wl,--disable-dynamicbase -Wl,--disable-reloc-section)
 endif()
-set(WK_TINY_LINK -nostdlib -static -s -flto -Os -fstack-protector-strong ${WK_HARDENED_LINK}
+set(WK_TINY_LINK -nostdlib -static -s -flto -Os -march=i486 -fstack-protector-strong ${WK_HARDENED_LINK}
     -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/wkuninstall.ld -Wl,-e,_WkStartup -Wl,--gc-sections
     -Wl,--file-alignment,512 -Wl,--subsystem,windows:4.0
     -Wl,--major-os-version,4 -Wl,--minor-os-version,0)

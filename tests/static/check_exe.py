@@ -285,7 +285,6 @@ def _disassemble_code(exe, symbols):
     return code
 
 
-@unittest.skipUnless(shutil.which(OBJDUMP), "needs " + OBJDUMP)
 class HardeningTest(unittest.TestCase):
     """The protections a binary-analysis rule set checks first, read from the file."""
 
@@ -353,6 +352,16 @@ class HardeningTest(unittest.TestCase):
             if not low <= value < high:
                 wrong.append("0x%x: 0x%x" % (rva, value))
         self.assertEqual(wrong, [])
+
+    def test_no_instruction_newer_than_the_486(self):
+        # Windows 98 runs on a 486: an instruction of a later processor (the
+        # Pentium Pro's conditional moves, the Pentium's time-stamp counter,
+        # MMX or SSE) would end the program there with an illegal operation.
+        later = re.compile(r"^(f?cmov\w*|fu?comip?|rdtsc|rdpmc|cpuid|sysenter|sysexit|ud2)\b"
+                           r"|%x?mm\d")
+        found = ["0x%x: %s" % (address, text) for address, _, text in self.code
+                 if later.search(text)]
+        self.assertEqual(found, [], "instructions that a 486 lacks")
 
     def test_nx_compatible(self):
         self.assertTrue(self.exe.dll_characteristics & NX_COMPAT, "NX_COMPAT is not set")
