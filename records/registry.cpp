@@ -130,15 +130,21 @@ LONG RemoveProductSettings() {
     return status;
 }
 
-LONG RemoveRunEntry() {
+// Deletes the value `name` of the HKLM key `keyPath`: the status of opening
+// the key when that fails, else of the deletion.
+static LONG DeleteMachineValue(const char* keyPath, const char* name) {
     HKEY key;
-    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE, &key);
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_SET_VALUE, &key);
     if (status != ERROR_SUCCESS) {
         return status;
     }
-    status = RegDeleteValueA(key, "WaypointKeeper");
+    status = RegDeleteValueA(key, name);
     RegCloseKey(key);
     return status;
+}
+
+LONG RemoveRunEntry() {
+    return DeleteMachineValue(kRunKey, "WaypointKeeper");
 }
 
 LONG WriteRunOnceValue(const char* name, const char* data) {
@@ -156,14 +162,7 @@ LONG WriteRunOnceValue(const char* name, const char* data) {
 }
 
 LONG RemoveRunOnceValue(const char* name) {
-    HKEY key;
-    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_SET_VALUE, &key);
-    if (status != ERROR_SUCCESS) {
-        return status;
-    }
-    status = RegDeleteValueA(key, name);
-    RegCloseKey(key);
-    return status;
+    return DeleteMachineValue(kRunOnceKey, name);
 }
 
 // Opens `path` under HKLM with `access` and closes it at once. A key that

@@ -393,7 +393,7 @@ gui_showcase_end() {
 gui_showcase_drive() {
     local report=$1
     shift
-    (cd "$WK_HARNESS" && exec wine 'W:\bin\WKDRIVER.EXE' "$@") >"$report" 2>"$report.stderr" &
+    (cd "$WK_HARNESS" && exec wine 'W:\bin\WKDRIVER.EXE' --dialog-caption="$GUI_DIALOG_CAPTION" "$@") >"$report" 2>"$report.stderr" &
     GUI_DRIVER_PID=$!
 }
 

@@ -212,7 +212,8 @@ def snapshot_saved_registry(prefix):
             read_saved_file("%s/%s" % (prefix, name), root, out)
         except FileNotFoundError:
             pass
-    return out
+    # The files were read as latin-1, which gives every byte back as it was.
+    return [line.encode("latin-1") for line in out]
 
 
 def read_snapshot(path):
