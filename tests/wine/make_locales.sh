@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The glibc locales of the scenarios that use names beyond ASCII, compiled
-# once per build into build/wine/locales (the ctest fixture wine_locales).
+# once per build into build/native/wine/locales (the ctest fixture wine_locales).
 #
 # Wine reads Linux file names through the process's glibc locale. A machine
 # that has only C and POSIX still gets the right ANSI code page from
 # LC_ALL=ja_JP.UTF-8 (932) or de_DE.UTF-8 (1252), but then every non-ASCII
 # file name is garbled. So these scenarios run every Wine process with
-# LOCPATH=build/wine/locales and one of these locales; nothing is installed
+# LOCPATH=build/native/wine/locales and one of these locales; nothing is installed
 # system-wide.
 set -euo pipefail
 
