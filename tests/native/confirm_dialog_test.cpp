@@ -27,7 +27,7 @@ class ConfirmDialogTest : public MachineTest {
     void SetUp() override {
         MachineTest::SetUp();
         sim::SetExecutableStrings(ExecutableStringTable());
-        AppState.LanguageModule = AppState.Instance;
+        LanguageModule = AppState.Instance;
         lstrcpyA(AppState.InstallFolder, "C:\\WK");
         lstrcpyA(AppState.DataFolder, "C:\\WK\\DATA");
         AppState.RemoveData = kUntouched;
@@ -36,8 +36,8 @@ class ConfirmDialogTest : public MachineTest {
         sim::ClearJournal();
     }
     void TearDown() override {
-        if (AppState.LanguageModule != AppState.Instance) {
-            FreeLibrary(AppState.LanguageModule);
+        if (LanguageModule != AppState.Instance) {
+            FreeLibrary(LanguageModule);
         }
         MachineTest::TearDown();
     }
@@ -50,8 +50,8 @@ class ConfirmDialogTest : public MachineTest {
 
     static void UseLanguageModule(const std::map<UINT, std::string>& strings) {
         sim::MakeLibrary(kModulePath, strings);
-        AppState.LanguageModule = LoadLibraryExA(kModulePath, NULL, LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(AppState.LanguageModule, nullptr);
+        LanguageModule = LoadLibraryExA(kModulePath, NULL, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(LanguageModule, nullptr);
     }
 
     HWND owner_ = NULL;

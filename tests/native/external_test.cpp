@@ -17,7 +17,7 @@ class ExternalTest : public MachineTest {
     void SetUp() override {
         MachineTest::SetUp();
         sim::SetExecutableStrings(ExecutableStringTable());
-        AppState.LanguageModule = AppState.Instance;
+        LanguageModule = AppState.Instance;
         AppState.MainWindow = MakeTestWindow();
         arrow_ = LoadCursorA(NULL, IDC_ARROW);
         SetCursor(arrow_);

@@ -22,8 +22,8 @@ class LanguageTest : public MachineTest {
         sim::SetExecutablePath(kExecutable);
     }
     void TearDown() override {
-        if (AppState.LanguageModule != NULL && AppState.LanguageModule != AppState.Instance) {
-            FreeLibrary(AppState.LanguageModule);
+        if (LanguageModule != NULL && LanguageModule != AppState.Instance) {
+            FreeLibrary(LanguageModule);
         }
         MachineTest::TearDown();
     }
@@ -51,7 +51,7 @@ TEST_F(LanguageTest, TriesBothNamesByFullPathInTheOwnSystemAndWindowsFoldersAsDa
         EXPECT_NE(entry.find(", NULL, 0x2) = NULL"), std::string::npos) << entry;
     }
     EXPECT_TRUE(sim::JournalOf("LoadLibraryA").empty());
-    EXPECT_EQ(AppState.LanguageModule, AppState.Instance);
+    EXPECT_EQ(LanguageModule, AppState.Instance);
     EXPECT_TRUE(sim::LoadedModules().empty());
 }
 
@@ -93,7 +93,7 @@ TEST_P(TheFirstFileFoundInSearchOrderIsLoadedTest, TheFirstFileFoundInSearchOrde
 
     LoadLanguageModule();
 
-    EXPECT_NE(AppState.LanguageModule, AppState.Instance);
+    EXPECT_NE(LanguageModule, AppState.Instance);
     EXPECT_EQ(sim::LoadedModules(), std::vector<std::string>{c.loaded});
     EXPECT_EQ(LoadAttempts().size(), c.attempts);
     EXPECT_EQ(LoadAttempts().back(), c.loaded);
@@ -104,7 +104,7 @@ TEST_P(TheFirstFileFoundInSearchOrderIsLoadedTest, TheFirstFileFoundInSearchOrde
 
     FreeLanguageModule();
     EXPECT_TRUE(sim::LoadedModules().empty());
-    AppState.LanguageModule = AppState.Instance;
+    LanguageModule = AppState.Instance;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TheFirstFileFoundInSearchOrderIsLoadedTest,
@@ -127,7 +127,7 @@ TEST_F(LanguageTest, LibrariesInTheCurrentFolderOrOnPathAreNeverLoaded) {
 
     LoadLanguageModule();
 
-    EXPECT_EQ(AppState.LanguageModule, AppState.Instance);
+    EXPECT_EQ(LanguageModule, AppState.Instance);
     EXPECT_TRUE(sim::LoadedModules().empty());
     EXPECT_TRUE(sim::EntryPointsRun().empty());
     for (const std::string& path : LoadAttempts()) {
@@ -178,7 +178,7 @@ TEST_P(TheNameFollowsTheFirstThreeLettersOfTheLocaleTest,
     LoadLanguageModule();
 
     EXPECT_EQ(LoadAttempts(), SearchFor(c.first, c.second));
-    EXPECT_EQ(AppState.LanguageModule, AppState.Instance);
+    EXPECT_EQ(LanguageModule, AppState.Instance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TheNameFollowsTheFirstThreeLettersOfTheLocaleTest,
@@ -199,7 +199,7 @@ TEST_F(LanguageTest, AnUnreadableLocaleStillFindsTheEnglishModule) {
 
 TEST_F(LanguageTest, WithoutAModuleTextsComeFromTheExecutableAndNothingIsFreed) {
     LoadLanguageModule();
-    ASSERT_EQ(AppState.LanguageModule, AppState.Instance);
+    ASSERT_EQ(LanguageModule, AppState.Instance);
 
     ShowMessage(NULL, 1029, 0, MB_OKCANCEL | MB_ICONQUESTION);
     ASSERT_EQ(sim::MessageBoxes().size(), 1u);
@@ -214,14 +214,14 @@ TEST_F(LanguageTest, WithoutAModuleTextsComeFromTheExecutableAndNothingIsFreed) 
 TEST_F(LanguageTest, AModuleThatWasLoadedIsFreedOnce) {
     sim::MakeLibrary(In(kSystemFolder, "ENUWK32.dll"), {{1029, "x"}});
     LoadLanguageModule();
-    ASSERT_NE(AppState.LanguageModule, AppState.Instance);
+    ASSERT_NE(LanguageModule, AppState.Instance);
 
     sim::ClearJournal();
     FreeLanguageModule();
 
     EXPECT_EQ(sim::JournalOf("FreeLibrary").size(), 1u);
     EXPECT_TRUE(sim::LoadedModules().empty());
-    AppState.LanguageModule = AppState.Instance;  // freed already
+    LanguageModule = AppState.Instance;  // freed already
 }
 
 // The error mode is SEM_NOOPENFILEERRORBOX alone while the loads run, and the
@@ -258,7 +258,7 @@ TEST_F(LanguageTest, TheErrorModeIsSetAroundTheLoadsAndRestored) {
         EXPECT_GT(modes[1], loads.back());
         EXPECT_EQ(SetErrorMode(0), static_cast<UINT>(SEM_FAILCRITICALERRORS));
         FreeLanguageModule();
-        AppState.LanguageModule = AppState.Instance;
+        LanguageModule = AppState.Instance;
     }
 }
 

@@ -22,7 +22,7 @@ class MessagesTest : public MachineTest {
     void SetUp() override {
         MachineTest::SetUp();
         sim::SetExecutableStrings(ExecutableStringTable());
-        AppState.LanguageModule = AppState.Instance;
+        LanguageModule = AppState.Instance;
         gOwner = MakeTestWindow();
         sim::ClearJournal();
     }
@@ -39,7 +39,7 @@ class MessagesTest : public MachineTest {
         sim::MakeLibrary(kGermanModule, strings);
         module_ = LoadLibraryExA(kGermanModule, NULL, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(module_, nullptr);
-        AppState.LanguageModule = module_;
+        LanguageModule = module_;
     }
 
     // Either box operation, with caption id 0 and the argument "ARG".
