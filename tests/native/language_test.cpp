@@ -226,41 +226,44 @@ TEST_F(LanguageTest, AModuleThatWasLoadedIsFreedOnce) {
 
 // The error mode is SEM_NOOPENFILEERRORBOX alone while the loads run, and the
 // mode from before comes back afterwards.
-TEST_F(LanguageTest, TheErrorModeIsSetAroundTheLoadsAndRestored) {
-    for (bool found : {false, true}) {
-        SCOPED_TRACE(found ? "module found" : "no module");
-        sim::Reset();
-        sim::SetExecutablePath(kExecutable);
-        if (found) {
-            sim::MakeLibrary(In(kWindowsFolder, "ENAWK32.dll"), {{1029, "x"}});
-        }
-        SetErrorMode(SEM_FAILCRITICALERRORS);
-        sim::ClearJournal();
+class ErrorModeTest : public LanguageTest, public ::testing::WithParamInterface<bool> {};
 
-        LoadLanguageModule();
-
-        const std::vector<std::string>& journal = sim::Journal();
-        std::vector<size_t> modes;
-        std::vector<size_t> loads;
-        for (size_t i = 0; i < journal.size(); ++i) {
-            if (journal[i].rfind("SetErrorMode(", 0) == 0) {
-                modes.push_back(i);
-            }
-            if (journal[i].rfind("LoadLibraryExA(", 0) == 0) {
-                loads.push_back(i);
-            }
-        }
-        ASSERT_EQ(modes.size(), 2u);
-        ASSERT_FALSE(loads.empty());
-        EXPECT_EQ(journal[modes[0]], "SetErrorMode(0x8000) = 0x1");
-        EXPECT_EQ(journal[modes[1]], "SetErrorMode(0x1) = 0x8000");
-        EXPECT_LT(modes[0], loads.front());
-        EXPECT_GT(modes[1], loads.back());
-        EXPECT_EQ(SetErrorMode(0), static_cast<UINT>(SEM_FAILCRITICALERRORS));
-        FreeLanguageModule();
-        LanguageModule = AppState.Instance;
+TEST_P(ErrorModeTest, IsSetAroundTheLoadsAndRestored) {
+    const bool found = GetParam();
+    if (found) {
+        sim::MakeLibrary(In(kWindowsFolder, "ENAWK32.dll"), {{1029, "x"}});
     }
+    SetErrorMode(SEM_FAILCRITICALERRORS);
+    sim::ClearJournal();
+
+    LoadLanguageModule();
+
+    const std::vector<std::string>& journal = sim::Journal();
+    std::vector<size_t> modes;
+    std::vector<size_t> loads;
+    for (size_t i = 0; i < journal.size(); ++i) {
+        if (journal[i].rfind("SetErrorMode(", 0) == 0) {
+            modes.push_back(i);
+        }
+        if (journal[i].rfind("LoadLibraryExA(", 0) == 0) {
+            loads.push_back(i);
+        }
+    }
+    ASSERT_EQ(modes.size(), 2u);
+    ASSERT_FALSE(loads.empty());
+    EXPECT_EQ(journal[modes[0]], "SetErrorMode(0x8000) = 0x1");
+    EXPECT_EQ(journal[modes[1]], "SetErrorMode(0x1) = 0x8000");
+    EXPECT_LT(modes[0], loads.front());
+    EXPECT_GT(modes[1], loads.back());
+    EXPECT_EQ(SetErrorMode(0), static_cast<UINT>(SEM_FAILCRITICALERRORS));
+    FreeLanguageModule();
+    LanguageModule = AppState.Instance;
 }
+
+INSTANTIATE_TEST_SUITE_P(Modules, ErrorModeTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ModuleFound" : "NoModule");
+                         });
 
 // An own path too long for MAX_PATH names no folder to look in; the system
 // and Windows folders are still searched.
