@@ -8,8 +8,6 @@
 //  - Silent: set by "/S" or "-S"; read only by the warning of the
 //    registration tool.
 //  - Instance: the executable's own module.
-//  - LanguageModule: where texts are loaded from; equals Instance when no
-//    language module was found.
 //  - MainWindow: the hidden main window, owner of the dialog and message boxes.
 //  - Quiet: set by "/Q" or "-Q" (without the cleanup switch): nothing is
 //    shown, each wait for a program has a time limit, and the exit code
@@ -19,7 +17,9 @@
 //    file removal, read by quiet mode to tell whether a restart is needed).
 //
 // Only what more than one layer reads lives here; what one file alone needs
-// (such as the mutex of an interactive run) stays in that file.
+// (such as the mutex of an interactive run) stays in that file, and what one
+// layer alone needs stays in that layer (the module the texts are loaded from
+// lives in texts/language.h).
 #pragma once
 
 #include "platform/win32.h"
@@ -30,7 +30,6 @@ struct AppStateFields {
     BOOL RemoveData;
     BOOL Silent;
     HINSTANCE Instance;
-    HINSTANCE LanguageModule;
     HWND MainWindow;
     BOOL Quiet;
     DWORD RestartDeletes;

@@ -16,6 +16,9 @@
 #include "base/app_state.h"
 #include "base/paths.h"
 
+// Zero-initialised: no static constructor runs.
+HINSTANCE LanguageModule;
+
 static const int kNameRoom = 16;
 
 // The folder of this program's own file, without a final backslash.
@@ -70,19 +73,19 @@ void LoadLanguageModule() {
     name[3] = '\0';
     lstrcatA(name, "WK32.dll");
     UINT previousMode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-    AppState.LanguageModule = LoadFromSafeFolders(name);
-    if (AppState.LanguageModule == NULL) {
+    LanguageModule = LoadFromSafeFolders(name);
+    if (LanguageModule == NULL) {
         name[2] = 'A';
-        AppState.LanguageModule = LoadFromSafeFolders(name);
+        LanguageModule = LoadFromSafeFolders(name);
     }
-    if (AppState.LanguageModule == NULL) {
-        AppState.LanguageModule = AppState.Instance;
+    if (LanguageModule == NULL) {
+        LanguageModule = AppState.Instance;
     }
     SetErrorMode(previousMode);
 }
 
 void FreeLanguageModule() {
-    if (AppState.LanguageModule != AppState.Instance) {
-        FreeLibrary(AppState.LanguageModule);
+    if (LanguageModule != AppState.Instance) {
+        FreeLibrary(LanguageModule);
     }
 }

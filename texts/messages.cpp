@@ -10,6 +10,7 @@
 #include "texts/messages.h"
 
 #include "base/app_state.h"
+#include "texts/language.h"
 
 static const int kMessageTextRoom = 512;
 static const int kMessageCaptionRoom = 64;
@@ -38,11 +39,11 @@ int ShowMessage(HWND owner, UINT textId, UINT captionId, UINT type) {
     caption[0] = '\0';
     // A text missing from the language module shows no box; the executable's
     // table is not consulted.
-    if (LoadStringA(AppState.LanguageModule, textId, text, kMessageTextRoom) == 0) {
+    if (LoadStringA(LanguageModule, textId, text, kMessageTextRoom) == 0) {
         GiveBackBlock(block);
         return 0;
     }
-    LoadStringA(AppState.LanguageModule, CaptionOrDefault(captionId), caption, kMessageCaptionRoom);
+    LoadStringA(LanguageModule, CaptionOrDefault(captionId), caption, kMessageCaptionRoom);
     int result = MessageBoxA(owner, text, caption, type);
     GiveBackBlock(block);
     return result;
@@ -75,13 +76,13 @@ int ShowFormattedMessage(HWND owner, UINT textId, UINT captionId, UINT type, con
     }
     char* formatted = block;
     char* upper = block + kFormattedHalfRoom;  // the format, then the caption
-    if (LoadStringA(AppState.LanguageModule, textId, upper, kFormattedHalfRoom) == 0) {
+    if (LoadStringA(LanguageModule, textId, upper, kFormattedHalfRoom) == 0) {
         GiveBackBlock(block);
         return 0;
     }
     ExpandOneArgument(upper, argument, formatted, kFormattedHalfRoom);
     upper[0] = '\0';
-    LoadStringA(AppState.LanguageModule, CaptionOrDefault(captionId), upper, kFormattedHalfRoom);
+    LoadStringA(LanguageModule, CaptionOrDefault(captionId), upper, kFormattedHalfRoom);
     int result = MessageBoxA(owner, formatted, upper, type);
     GiveBackBlock(block);
     return result;
@@ -93,7 +94,7 @@ void SetTextFromString(HWND window, int controlId, UINT stringId) {
         return;  // the control keeps the text it had
     }
     text[0] = '\0';
-    int length = LoadStringA(AppState.LanguageModule, stringId, text, kControlTextRoom);
+    int length = LoadStringA(LanguageModule, stringId, text, kControlTextRoom);
     if (length == 0) {
         length = LoadStringA(AppState.Instance, stringId, text, kControlTextRoom);
     }

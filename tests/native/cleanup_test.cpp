@@ -464,32 +464,42 @@ TEST_F(CleanupTest, AFileUnderNoNameOfItsOwnDoesNotHoldTheRecord) {
 // A program folder that cannot be examined (a drive that is not ready, a
 // folder whose access is denied) may still hold the product: the record and
 // the information file stay, and nothing on the disk changes.
-TEST_F(CleanupTest, AProgramFolderThatCannotBeExaminedKeepsTheRecord) {
-    const DWORD kErrorNotReady = 21;
-    const struct {
-        const char* unreachable;
-        const char* installFolder;
-        DWORD error;
-    } cases[] = {
-        {"D:\\", "D:\\WK", kErrorNotReady},
-        {"C:\\WK", "C:\\WK", ERROR_ACCESS_DENIED},
-        {"C:\\Apps", "C:\\Apps\\WK", ERROR_ACCESS_DENIED},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.installFolder);
-        sim::Reset();
-        RecordProduct(c.installFolder, "C:\\WK Data");
-        sim::MakeFile(std::string(c.installFolder) + "\\WAYPOINT.EXE");
-        sim::MakeFile(kInfo);
-        sim::SetUnreachable(c.unreachable, c.error);
-        const std::string registry = sim::RegDump();
-        const std::string tree = sim::TreeDump();
-        RunCleanup();
-        EXPECT_EQ(registry, sim::RegDump());
-        EXPECT_EQ(tree, sim::TreeDump());
-        EXPECT_EQ(0, sim::OpenHandleCount());
-    }
+struct UnreachableCase {
+    const char* label;
+    const char* unreachable;
+    const char* installFolder;
+    DWORD error;
+};
+
+const DWORD kErrorNotReady = 21;
+const UnreachableCase kUnreachableCases[] = {
+    {"drive not ready", "D:\\", "D:\\WK", kErrorNotReady},
+    {"program folder denied", "C:\\WK", "C:\\WK", ERROR_ACCESS_DENIED},
+    {"parent folder denied", "C:\\Apps", "C:\\Apps\\WK", ERROR_ACCESS_DENIED},
+};
+
+class UnreachableProgramFolderTest : public CleanupTest,
+                                     public ::testing::WithParamInterface<UnreachableCase> {};
+
+TEST_P(UnreachableProgramFolderTest, AProgramFolderThatCannotBeExaminedKeepsTheRecord) {
+    const UnreachableCase& c = GetParam();
+    RecordProduct(c.installFolder, "C:\\WK Data");
+    sim::MakeFile(std::string(c.installFolder) + "\\WAYPOINT.EXE");
+    sim::MakeFile(kInfo);
+    sim::SetUnreachable(c.unreachable, c.error);
+    const std::string registry = sim::RegDump();
+    const std::string tree = sim::TreeDump();
+    RunCleanup();
+    EXPECT_EQ(registry, sim::RegDump());
+    EXPECT_EQ(tree, sim::TreeDump());
+    EXPECT_EQ(0, sim::OpenHandleCount());
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, UnreachableProgramFolderTest,
+                         ::testing::ValuesIn(kUnreachableCases),
+                         [](const ::testing::TestParamInfo<UnreachableCase>& info) {
+                             return CaseName(info.param.label);
+                         });
 
 // Without a usable recorded program folder, cleanup mode changes nothing at
 // all: not even the information file goes, and the registry stays as it was.
@@ -556,35 +566,39 @@ TEST_F(CleanupTest, SecondRunChangesNothing) {
 // its path fits in the one path buffer (up to 248 characters of folder); no
 // path longer than a buffer is ever handed over. A folder whose hook library
 // could not go is still there, so its record stays.
-TEST_F(CleanupTest, LongProgramFoldersNeverOverrunThePathBuffer) {
-    for (size_t length = 245; length < MAX_PATH; ++length) {
-        SCOPED_TRACE(length);
-        sim::Reset();
-        const std::string folder = PathOfLength("C:\\WK", length);
-        RecordProduct(folder, "C:\\WK Data");
-        sim::MakeFile(folder + "\\WKHOOK.DLL");
-        sim::MakeFile("C:\\WKINFO.TXT");
-        sim::ClearJournal();
-        RunCleanup();
-        const bool hookFits = length + 11 < MAX_PATH;
-        EXPECT_EQ(!hookFits, sim::Exists(folder + "\\WKHOOK.DLL"));
-        EXPECT_EQ(!hookFits, sim::Exists(folder));
-        EXPECT_EQ(!hookFits, sim::Exists("C:\\WK"));
-        EXPECT_EQ(hookFits ? 2u : 0u, sim::JournalOf("DeleteFileA").size());
-        for (const char* call : {"DeleteFileA", "FindFirstFileA", "RemoveDirectoryA"}) {
-            for (const std::string& path : FirstArguments(call)) {
-                EXPECT_LT(path.size(), static_cast<size_t>(MAX_PATH)) << call;
-            }
+class LongProgramFolderTest : public CleanupTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(LongProgramFolderTest, NeverOverrunsThePathBuffer) {
+    const size_t length = GetParam();
+    const std::string folder = PathOfLength("C:\\WK", length);
+    RecordProduct(folder, "C:\\WK Data");
+    sim::MakeFile(folder + "\\WKHOOK.DLL");
+    sim::MakeFile("C:\\WKINFO.TXT");
+    sim::ClearJournal();
+    RunCleanup();
+    const bool hookFits = length + 11 < MAX_PATH;
+    EXPECT_EQ(!hookFits, sim::Exists(folder + "\\WKHOOK.DLL"));
+    EXPECT_EQ(!hookFits, sim::Exists(folder));
+    EXPECT_EQ(!hookFits, sim::Exists("C:\\WK"));
+    EXPECT_EQ(hookFits ? 2u : 0u, sim::JournalOf("DeleteFileA").size());
+    for (const char* call : {"DeleteFileA", "FindFirstFileA", "RemoveDirectoryA"}) {
+        for (const std::string& path : FirstArguments(call)) {
+            EXPECT_LT(path.size(), static_cast<size_t>(MAX_PATH)) << call;
         }
-        // A hook library out of reach keeps the folder, and so the record.
-        EXPECT_EQ(!hookFits, sim::Exists("C:\\WKINFO.TXT"));
-        if (hookFits) {
-            ExpectSettingsRemoved();
-        } else {
-            ExpectRecordKept();
-        }
-        EXPECT_EQ(0, sim::OpenHandleCount());
     }
+    // A hook library out of reach keeps the folder, and so the record.
+    EXPECT_EQ(!hookFits, sim::Exists("C:\\WKINFO.TXT"));
+    if (hookFits) {
+        ExpectSettingsRemoved();
+    } else {
+        ExpectRecordKept();
+    }
+    EXPECT_EQ(0, sim::OpenHandleCount());
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongProgramFolderTest, ::testing::Range<size_t>(245, MAX_PATH),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return "Length" + std::to_string(info.param);
+                         });
 
 }  // namespace

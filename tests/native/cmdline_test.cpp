@@ -64,16 +64,21 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, SkipProgramPathTest, ::testing::ValuesIn(
 
 // Own paths with a blank, up to the longest that MAX_PATH allows: the
 // comparison with the own path must stay inside its own buffer.
-TEST(SkipProgramPathLimits, OwnPathsNearMaxPathAreSkippedWhole) {
-    for (size_t length = 250; length < MAX_PATH; ++length) {
-        SCOPED_TRACE(length);
-        std::string own = "C:\\Program Files\\" + std::string(length - 17, 'p');
-        ASSERT_EQ(length, own.size());
-        std::string commandLine = own + " /S";
-        EXPECT_STREQ("/S", SkipProgramPath(commandLine.c_str(), own.c_str()));
-        EXPECT_STREQ("", SkipProgramPath(own.c_str(), own.c_str()));
-    }
+class SkipProgramPathLimits : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(SkipProgramPathLimits, OwnPathsNearMaxPathAreSkippedWhole) {
+    const size_t length = GetParam();
+    std::string own = "C:\\Program Files\\" + std::string(length - 17, 'p');
+    ASSERT_EQ(length, own.size());
+    std::string commandLine = own + " /S";
+    EXPECT_STREQ("/S", SkipProgramPath(commandLine.c_str(), own.c_str()));
+    EXPECT_STREQ("", SkipProgramPath(own.c_str(), own.c_str()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SkipProgramPathLimits, ::testing::Range<size_t>(250, MAX_PATH),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return "Length" + std::to_string(info.param);
+                         });
 
 struct SwitchCase {
     const char* arguments;
@@ -81,43 +86,88 @@ struct SwitchCase {
     bool cleanup;
 };
 
-TEST(HasSwitchTest, PlainCaseSensitiveSubstringSearch) {
-    const SwitchCase cases[] = {
-        {"/S /C", true, true},  {"-S -C", true, true},    {"/C", false, true},
-        {"-Copy", false, true}, {"/Silent", true, false}, {"-Setup", true, false},
-        {"/c", false, false},   {"-c", false, false},     {"/s", false, false},
-        {"-s", false, false},   {"x/Sy-Cz", true, true},  {"/SC", true, false},
-        {"", false, false},     {"/ S", false, false},    {"S/ C-", false, false},
-        {"--C", false, true},   {"//S", true, false},     {"\\S \\C", false, false},
-    };
-    for (const SwitchCase& c : cases) {
-        EXPECT_EQ(c.silent, HasSwitch(c.arguments, "/S", "-S") != FALSE) << c.arguments;
-        EXPECT_EQ(c.cleanup, HasSwitch(c.arguments, "/C", "-C") != FALSE) << c.arguments;
-    }
+const SwitchCase kSwitchCases[] = {
+    {"/S /C", true, true},  {"-S -C", true, true},    {"/C", false, true},
+    {"-Copy", false, true}, {"/Silent", true, false}, {"-Setup", true, false},
+    {"/c", false, false},   {"-c", false, false},     {"/s", false, false},
+    {"-s", false, false},   {"x/Sy-Cz", true, true},  {"/SC", true, false},
+    {"", false, false},     {"/ S", false, false},    {"S/ C-", false, false},
+    {"--C", false, true},   {"//S", true, false},     {"\\S \\C", false, false},
+};
+
+class HasSwitchTest : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(HasSwitchTest, PlainCaseSensitiveSubstringSearch) {
+    const SwitchCase& c = GetParam();
+    EXPECT_EQ(c.silent, HasSwitch(c.arguments, "/S", "-S") != FALSE);
+    EXPECT_EQ(c.cleanup, HasSwitch(c.arguments, "/C", "-C") != FALSE);
 }
+
+// The arguments spelt out: "/S /C" gives "SlashS_SlashC", "" gives "None"
+// (letters keep their case, which is what the search is about).
+std::string ArgumentsName(const ::testing::TestParamInfo<SwitchCase>& info) {
+    std::string name;
+    for (const char* c = info.param.arguments; *c != '\0'; ++c) {
+        switch (*c) {
+            case '/':
+                name += "Slash";
+                break;
+            case '-':
+                name += "Dash";
+                break;
+            case '\\':
+                name += "Backslash";
+                break;
+            case ' ':
+                name += "_";
+                break;
+            default:
+                name += *c;
+        }
+    }
+    return name.empty() ? "None" : name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, HasSwitchTest, ::testing::ValuesIn(kSwitchCases),
+                         ArgumentsName);
 
 // What the start-up code hands to WinMain, and what is found in it: a program
 // path that contains -C or /S (a folder named Setup-C) is never searched.
-TEST(CommandLineTest, SwitchesAreOnlySoughtBehindTheProgramPath) {
-    const struct {
-        const char* commandLine;
-        const char* ownPath;
-        bool silent;
-        bool cleanup;
-    } cases[] = {
-        {"\"C:\\Setup-C\\WKUNINSTALL.EXE\"", "C:\\Setup-C\\WKUNINSTALL.EXE", false, false},
-        {"C:\\Setup-C\\WKUNINSTALL.EXE", "C:\\Setup-C\\WKUNINSTALL.EXE", false, false},
-        {"C:\\Tools /S-C\\WKUNINSTALL.EXE", "C:\\Tools /S-C\\WKUNINSTALL.EXE", false, false},
-        {"\"C:\\Tools /S-C\\WKUNINSTALL.EXE\" /C", "C:\\Tools /S-C\\WKUNINSTALL.EXE", false, true},
-        {"C:\\Setup-C\\WKUNINSTALL.EXE /S", "C:\\Setup-C\\WKUNINSTALL.EXE", true, false},
-        {"C:\\Setup-S\\WKUNINSTALL.EXE -C", "c:\\setup-s\\wkuninstall.exe", false, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.commandLine);
-        const char* arguments = SkipProgramPath(c.commandLine, c.ownPath);
-        EXPECT_EQ(c.silent, HasSwitch(arguments, "/S", "-S") != FALSE);
-        EXPECT_EQ(c.cleanup, HasSwitch(arguments, "/C", "-C") != FALSE);
-    }
+struct StartCase {
+    const char* label;
+    const char* commandLine;
+    const char* ownPath;
+    bool silent;
+    bool cleanup;
+};
+
+const StartCase kStartCases[] = {
+    {"quoted path with -C", "\"C:\\Setup-C\\WKUNINSTALL.EXE\"", "C:\\Setup-C\\WKUNINSTALL.EXE",
+     false, false},
+    {"bare path with -C", "C:\\Setup-C\\WKUNINSTALL.EXE", "C:\\Setup-C\\WKUNINSTALL.EXE", false,
+     false},
+    {"bare path with a blank and /S-C", "C:\\Tools /S-C\\WKUNINSTALL.EXE",
+     "C:\\Tools /S-C\\WKUNINSTALL.EXE", false, false},
+    {"quoted path with /S-C, then /C", "\"C:\\Tools /S-C\\WKUNINSTALL.EXE\" /C",
+     "C:\\Tools /S-C\\WKUNINSTALL.EXE", false, true},
+    {"bare path with -C, then /S", "C:\\Setup-C\\WKUNINSTALL.EXE /S",
+     "C:\\Setup-C\\WKUNINSTALL.EXE", true, false},
+    {"path in other case, then -C", "C:\\Setup-S\\WKUNINSTALL.EXE -C",
+     "c:\\setup-s\\wkuninstall.exe", false, true},
+};
+
+class CommandLineTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(CommandLineTest, SwitchesAreOnlySoughtBehindTheProgramPath) {
+    const StartCase& c = GetParam();
+    const char* arguments = SkipProgramPath(c.commandLine, c.ownPath);
+    EXPECT_EQ(c.silent, HasSwitch(arguments, "/S", "-S") != FALSE);
+    EXPECT_EQ(c.cleanup, HasSwitch(arguments, "/C", "-C") != FALSE);
 }
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, CommandLineTest, ::testing::ValuesIn(kStartCases),
+                         [](const ::testing::TestParamInfo<StartCase>& info) {
+                             return CaseName(info.param.label);
+                         });
 
 }  // namespace

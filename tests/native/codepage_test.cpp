@@ -8,6 +8,8 @@
 // 1252 a fullwidth reverse solidus (U+FF3C) arrives as "\", a fullwidth full
 // stop (U+FF0E) as ".", and a character the code page lacks as "?".
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "actions/uninstall.h"
@@ -103,8 +105,41 @@ struct JoinCase {
 
 using PathHelpers = CodePageTest;
 
-TEST_P(PathHelpers, JoinFolderFileTestsTheLastCharacterNotTheLastByte) {
-    const JoinCase cases[] = {
+// One code page and one row of a table.
+template <typename Row>
+class CodePageRowTest : public MachineTest,
+                        public ::testing::WithParamInterface<std::tuple<UINT, Row>> {
+   protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        sim::SetCodePage(std::get<0>(this->GetParam()));
+    }
+    bool Japanese() const {
+        return std::get<0>(this->GetParam()) == 932;
+    }
+    const Row& Case() const {
+        return std::get<1>(this->GetParam());
+    }
+};
+
+// "cp932_EndsInHyou": the code page and the row's label, its Japanese
+// characters spelt out.
+template <typename Row>
+std::string CodePageRowName(const ::testing::TestParamInfo<std::tuple<UINT, Row>>& info) {
+    std::string label = std::get<1>(info.param).label;
+    for (const auto& spelt : {std::make_pair(std::string("\xE8\xA1\xA8"), std::string(" Hyou")),
+                              std::make_pair(std::string("\xE3\x82\xBD"), std::string(" So")),
+                              std::make_pair(std::string("\xE3\x83\xA0"), std::string(" Mu"))}) {
+        for (size_t at = label.find(spelt.first); at != std::string::npos;
+             at = label.find(spelt.first)) {
+            label.replace(at, spelt.first.size(), spelt.second);
+        }
+    }
+    return "cp" + std::to_string(std::get<0>(info.param)) + "_" + CaseName(label);
+}
+
+std::vector<JoinCase> JoinCases() {
+    return {
         {"ends in 表", "C:\\Kestrova\\A" + kHyou, "C:\\Kestrova\\A" + kHyou + "WKSCHED.EXE",
          "C:\\Kestrova\\A" + kHyou + "\\WKSCHED.EXE"},
         {"ends in ソ", "C:\\" + kSo, "C:\\" + kSo + "WKSCHED.EXE", "C:\\" + kSo + "\\WKSCHED.EXE"},
@@ -112,13 +147,21 @@ TEST_P(PathHelpers, JoinFolderFileTestsTheLastCharacterNotTheLastByte) {
          "C:\\" + kHyou + "\\WKSCHED.EXE"},
         {"plain folder", "C:\\WK", "C:\\WK\\WKSCHED.EXE", "C:\\WK\\WKSCHED.EXE"},
     };
-    for (const JoinCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        char joined[MAX_PATH];
-        ASSERT_TRUE(JoinFolderFile(joined, c.folder.c_str(), "WKSCHED.EXE"));
-        EXPECT_EQ(Japanese() ? c.joined932 : c.joined1252, std::string(joined));
-    }
 }
+
+class JoinFolderFileByCharacterTest : public CodePageRowTest<JoinCase> {};
+
+TEST_P(JoinFolderFileByCharacterTest, TestsTheLastCharacterNotTheLastByte) {
+    const JoinCase& c = Case();
+    char joined[MAX_PATH];
+    ASSERT_TRUE(JoinFolderFile(joined, c.folder.c_str(), "WKSCHED.EXE"));
+    EXPECT_EQ(Japanese() ? c.joined932 : c.joined1252, std::string(joined));
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, JoinFolderFileByCharacterTest,
+                         ::testing::Combine(::testing::Values(1252u, 932u),
+                                            ::testing::ValuesIn(JoinCases())),
+                         CodePageRowName<JoinCase>);
 
 struct CharacterCase {
     const char* label;
@@ -127,27 +170,35 @@ struct CharacterCase {
     int count1252, count932;
 };
 
-TEST_P(PathHelpers, LastCharacterAndCountWalkByCharacters) {
-    const CharacterCase cases[] = {
+std::vector<CharacterCase> CharacterCases() {
+    return {
         {"表 at the end", "C:\\" + kHyou, true, false, 5, 4},
         {"ソ then a backslash", "C:\\" + kSo + "\\", true, true, 6, 5},
         {"ム at the end", kMu, false, false, 2, 1},
         {"ASCII", "C:\\WK", false, false, 5, 5},
         {"empty", "", false, false, 0, 0},
     };
-    for (const CharacterCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(Japanese() ? c.endsWithSeparator932 : c.endsWithSeparator1252,
-                  EndsWithSeparator(c.text.c_str()) != FALSE);
-        EXPECT_EQ(Japanese() ? c.count932 : c.count1252, CharacterCount(c.text.c_str()));
-        const char* last = LastCharacter(c.text.c_str());
-        if (c.text.empty()) {
-            EXPECT_EQ(nullptr, last);
-        } else {
-            EXPECT_EQ('\0', *CharNextA(last));  // the last character, whole
-        }
+}
+
+class CharacterWalkTest : public CodePageRowTest<CharacterCase> {};
+
+TEST_P(CharacterWalkTest, LastCharacterAndCountWalkByCharacters) {
+    const CharacterCase& c = Case();
+    EXPECT_EQ(Japanese() ? c.endsWithSeparator932 : c.endsWithSeparator1252,
+              EndsWithSeparator(c.text.c_str()) != FALSE);
+    EXPECT_EQ(Japanese() ? c.count932 : c.count1252, CharacterCount(c.text.c_str()));
+    const char* last = LastCharacter(c.text.c_str());
+    if (c.text.empty()) {
+        EXPECT_EQ(nullptr, last);
+    } else {
+        EXPECT_EQ('\0', *CharNextA(last));  // the last character, whole
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(CodePages, CharacterWalkTest,
+                         ::testing::Combine(::testing::Values(1252u, 932u),
+                                            ::testing::ValuesIn(CharacterCases())),
+                         CodePageRowName<CharacterCase>);
 
 TEST_P(PathHelpers, AddTrailingSeparatorCountsCharacters) {
     // "C:表" is three characters in 932 and four in 1252.
@@ -164,8 +215,8 @@ struct NameCase {
     bool own1252, own932;
 };
 
-TEST_P(PathHelpers, IsNameOfItsOwnJudgesEachCharacter) {
-    const NameCase cases[] = {
+std::vector<NameCase> NameCases() {
+    return {
         {"plain", "Notes.txt", true, true},
         {"表: a trail 0x5C", "A" + kHyou + ".WKC", false, true},
         {"ム: a trail 0x7C", kMu + ".WKC", false, true},
@@ -182,12 +233,20 @@ TEST_P(PathHelpers, IsNameOfItsOwnJudgesEachCharacter) {
         {"empty", "", false, false},
         {"Latin-1 letters", "\xE4\xF6\xFC\xDF", true, true},  // äöüß; two pairs in 932
     };
-    for (const NameCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        bool own = IsNameOfItsOwn(c.name.c_str()) != FALSE;
-        EXPECT_EQ(Japanese() ? c.own932 : c.own1252, own);
-    }
 }
+
+class NameOfItsOwnTest : public CodePageRowTest<NameCase> {};
+
+TEST_P(NameOfItsOwnTest, JudgesEachCharacter) {
+    const NameCase& c = Case();
+    bool own = IsNameOfItsOwn(c.name.c_str()) != FALSE;
+    EXPECT_EQ(Japanese() ? c.own932 : c.own1252, own);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, NameOfItsOwnTest,
+                         ::testing::Combine(::testing::Values(1252u, 932u),
+                                            ::testing::ValuesIn(NameCases())),
+                         CodePageRowName<NameCase>);
 
 struct FolderTextCase {
     const char* label;
@@ -195,8 +254,8 @@ struct FolderTextCase {
     bool wellFormed1252, wellFormed932;
 };
 
-TEST_P(PathHelpers, IsWellFormedFolderRefusesWhatNoPathMayHold) {
-    const FolderTextCase cases[] = {
+std::vector<FolderTextCase> FolderTextCases() {
+    return {
         {"plain", "C:\\Program Files\\Kestrova\\WK", true, true},
         {"ends in 表", "C:\\Kestrova\\" + kHyou, true, true},
         {"ム: a trail 0x7C", "C:\\Kestrova\\" + kMu, false, true},
@@ -212,12 +271,20 @@ TEST_P(PathHelpers, IsWellFormedFolderRefusesWhatNoPathMayHold) {
         {"colon in a UNC path", "\\\\server\\c:\\WK", false, false},
         {"relative", "Kestrova\\WK", false, false},
     };
-    for (const FolderTextCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(Japanese() ? c.wellFormed932 : c.wellFormed1252,
-                  IsWellFormedFolder(c.folder.c_str()) != FALSE);
-    }
 }
+
+class WellFormedFolderTest : public CodePageRowTest<FolderTextCase> {};
+
+TEST_P(WellFormedFolderTest, RefusesWhatNoPathMayHold) {
+    const FolderTextCase& c = Case();
+    EXPECT_EQ(Japanese() ? c.wellFormed932 : c.wellFormed1252,
+              IsWellFormedFolder(c.folder.c_str()) != FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, WellFormedFolderTest,
+                         ::testing::Combine(::testing::Values(1252u, 932u),
+                                            ::testing::ValuesIn(FolderTextCases())),
+                         CodePageRowName<FolderTextCase>);
 
 INSTANTIATE_TEST_SUITE_P(CodePages, PathHelpers, ::testing::Values(1252u, 932u), CodePageName);
 
@@ -444,14 +511,8 @@ struct ProtectedCase {
     bool protected1252, protected932;
 };
 
-using ProtectedByCodePage = CodePageTest;
-
-TEST_P(ProtectedByCodePage, FolderTextsAndTrailBytes) {
-    RecordSystemFolders();
-    // A shell folder "…\Kestrova\ソフト" beside the program folder "…\Kestrova\ソ".
-    const std::string software = "C:\\Program Files\\Kestrova\\" + kSo + "\x83\x74\x83\x67";
-    sim::RegSetText(HKEY_LOCAL_MACHINE, kShellFoldersKey, "Common AppData", software);
-    const ProtectedCase cases[] = {
+std::vector<ProtectedCase> ProtectedCases() {
+    return {
         {"ends in ソ beside a shell folder ソフト", "C:\\Program Files\\Kestrova\\" + kSo,
          true /* "ƒ\" is a parent of "ƒ\ƒtƒg" */, false},
         {"UNC share ending in 表", "\\\\server\\" + kHyou, true, true},
@@ -463,15 +524,24 @@ TEST_P(ProtectedByCodePage, FolderTextsAndTrailBytes) {
         {"control character", "C:\\Program Files\\Kestrova\\W\x7FK\x1F", true, true},
         {"plain product folder", "C:\\Program Files\\Kestrova\\WK", false, false},
     };
-    for (const ProtectedCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(Japanese() ? c.protected932 : c.protected1252,
-                  IsProtectedFolder(c.folder.c_str()) != FALSE);
-    }
 }
 
-INSTANTIATE_TEST_SUITE_P(CodePages, ProtectedByCodePage, ::testing::Values(1252u, 932u),
-                         CodePageName);
+class ProtectedByCodePage : public CodePageRowTest<ProtectedCase> {};
+
+TEST_P(ProtectedByCodePage, FolderTextsAndTrailBytes) {
+    const ProtectedCase& c = Case();
+    RecordSystemFolders();
+    // A shell folder "…\Kestrova\ソフト" beside the program folder "…\Kestrova\ソ".
+    const std::string software = "C:\\Program Files\\Kestrova\\" + kSo + "\x83\x74\x83\x67";
+    sim::RegSetText(HKEY_LOCAL_MACHINE, kShellFoldersKey, "Common AppData", software);
+    EXPECT_EQ(Japanese() ? c.protected932 : c.protected1252,
+              IsProtectedFolder(c.folder.c_str()) != FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, ProtectedByCodePage,
+                         ::testing::Combine(::testing::Values(1252u, 932u),
+                                            ::testing::ValuesIn(ProtectedCases())),
+                         CodePageRowName<ProtectedCase>);
 
 // ---- Folder values that no path may hold: nothing deleted, nothing started ---------
 

@@ -27,7 +27,7 @@ class ConfirmDialogTest : public MachineTest {
     void SetUp() override {
         MachineTest::SetUp();
         sim::SetExecutableStrings(ExecutableStringTable());
-        AppState.LanguageModule = AppState.Instance;
+        LanguageModule = AppState.Instance;
         lstrcpyA(AppState.InstallFolder, "C:\\WK");
         lstrcpyA(AppState.DataFolder, "C:\\WK\\DATA");
         AppState.RemoveData = kUntouched;
@@ -36,8 +36,8 @@ class ConfirmDialogTest : public MachineTest {
         sim::ClearJournal();
     }
     void TearDown() override {
-        if (AppState.LanguageModule != AppState.Instance) {
-            FreeLibrary(AppState.LanguageModule);
+        if (LanguageModule != AppState.Instance) {
+            FreeLibrary(LanguageModule);
         }
         MachineTest::TearDown();
     }
@@ -50,8 +50,8 @@ class ConfirmDialogTest : public MachineTest {
 
     static void UseLanguageModule(const std::map<UINT, std::string>& strings) {
         sim::MakeLibrary(kModulePath, strings);
-        AppState.LanguageModule = LoadLibraryExA(kModulePath, NULL, LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(AppState.LanguageModule, nullptr);
+        LanguageModule = LoadLibraryExA(kModulePath, NULL, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(LanguageModule, nullptr);
     }
 
     HWND owner_ = NULL;
@@ -106,27 +106,35 @@ struct AnswerCase {
     BOOL removeData;
 };
 
-TEST_F(ConfirmDialogTest, OnlyOkStoresTheCheckBoxState) {
-    const AnswerCase cases[] = {
+std::vector<AnswerCase> AnswerCases() {
+    return {
         {"OK, box as it opened", false, IDOK, IDOK, 1},
         {"OK, box cleared", true, IDOK, IDOK, 0},
         {"Cancel, box as it opened", false, IDCANCEL, IDCANCEL, kUntouched},
         {"Cancel (Escape, close box), box cleared", true, IDCANCEL, IDCANCEL, kUntouched},
     };
-    for (const AnswerCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        AppState.RemoveData = kUntouched;
-        sim::DialogScript script;
-        script.clearCheckBox = c.clearCheckBox;
-        script.command = c.command;
-
-        EXPECT_EQ(Run(script), c.result);
-
-        EXPECT_EQ(AppState.RemoveData, c.removeData);
-        EXPECT_TRUE(sim::LastDialog().ended);
-        EXPECT_EQ(sim::LastDialog().result, c.result);
-    }
 }
+
+class AnswerTest : public ConfirmDialogTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AnswerTest, OnlyOkStoresTheCheckBoxState) {
+    const AnswerCase& c = GetParam();
+    AppState.RemoveData = kUntouched;
+    sim::DialogScript script;
+    script.clearCheckBox = c.clearCheckBox;
+    script.command = c.command;
+
+    EXPECT_EQ(Run(script), c.result);
+
+    EXPECT_EQ(AppState.RemoveData, c.removeData);
+    EXPECT_TRUE(sim::LastDialog().ended);
+    EXPECT_EQ(sim::LastDialog().result, c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnswerTest, ::testing::ValuesIn(AnswerCases()),
+                         [](const ::testing::TestParamInfo<AnswerCase>& info) {
+                             return CaseName(std::string(info.param.name));
+                         });
 
 TEST_F(ConfirmDialogTest, ReturnsFalseForEveryMessageAndIgnoresOtherCommands) {
     sim::DialogScript script;
@@ -150,42 +158,82 @@ TEST_F(ConfirmDialogTest, ReturnsFalseForEveryMessageAndIgnoresOtherCommands) {
     EXPECT_EQ(AppState.RemoveData, 1);
 }
 
+class NotificationCodeTest : public ConfirmDialogTest, public ::testing::WithParamInterface<int> {};
+
 // The notification code in the high word of wParam is not looked at: the
 // command ends the dialog at once (the scripted button, the other one, is
 // then never pressed).
-TEST_F(ConfirmDialogTest, TheNotificationCodeIsNotExamined) {
-    for (int command : {IDOK, IDCANCEL}) {
-        SCOPED_TRACE(command);
-        AppState.RemoveData = kUntouched;
-        sim::DialogScript script;
-        script.command = command == IDOK ? IDCANCEL : IDOK;
-        script.action = [command](HWND dialog) {
-            SendDlgItemMessageA(dialog, 1004, BM_SETCHECK, BST_UNCHECKED, 0);
-            RecordingProc(dialog, WM_COMMAND, MAKEWPARAM(command, 0x0300), 0);
-            EXPECT_TRUE(sim::LastDialog().ended);
-        };
+TEST_P(NotificationCodeTest, IsNotExamined) {
+    const int command = GetParam();
+    AppState.RemoveData = kUntouched;
+    sim::DialogScript script;
+    script.command = command == IDOK ? IDCANCEL : IDOK;
+    script.action = [command](HWND dialog) {
+        SendDlgItemMessageA(dialog, 1004, BM_SETCHECK, BST_UNCHECKED, 0);
+        RecordingProc(dialog, WM_COMMAND, MAKEWPARAM(command, 0x0300), 0);
+        EXPECT_TRUE(sim::LastDialog().ended);
+    };
 
-        EXPECT_EQ(Run(script), command);
-        EXPECT_EQ(AppState.RemoveData, command == IDOK ? 0 : kUntouched);
-    }
+    EXPECT_EQ(Run(script), command);
+    EXPECT_EQ(AppState.RemoveData, command == IDOK ? 0 : kUntouched);
 }
 
-TEST_F(ConfirmDialogTest, TheFourTextsComeFromALanguageModuleThatHasThem) {
-    UseLanguageModule({
-        {1025, "Waypoint Keeper Programme werden entfernt aus:"},
-        {1026, "Waypoint Keeper Datenordner:"},
-        {1027, "Waypoint Keeper Daten entfernen"},
-        {1028, "Die Deinstallation entfernt alle Komponenten."},
-    });
+INSTANTIATE_TEST_SUITE_P(Commands, NotificationCodeTest, ::testing::Values(IDOK, IDCANCEL),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == IDOK ? "Ok" : "Cancel");
+                         });
+
+// The four texts of a language module, each one the module lacks taken from
+// the executable.
+struct ModuleTextsCase {
+    const char* label;
+    std::map<UINT, std::string> module;
+    std::map<int, std::string> shown;  // control id: text
+};
+
+std::vector<ModuleTextsCase> ModuleTextsCases() {
+    return {
+        {"module has all four",
+         {
+             {1025, "Waypoint Keeper Programme werden entfernt aus:"},
+             {1026, "Waypoint Keeper Datenordner:"},
+             {1027, "Waypoint Keeper Daten entfernen"},
+             {1028, "Die Deinstallation entfernt alle Komponenten."},
+         },
+         {
+             {1000, "Waypoint Keeper Programme werden entfernt aus:"},
+             {1002, "Waypoint Keeper Datenordner:"},
+             {1004, "Waypoint Keeper Daten entfernen"},
+             {1005, "Die Deinstallation entfernt alle Komponenten."},
+         }},
+        {"module lacks two",
+         {
+             {1025, "Programme aus:"},
+             {1028, "Einleitung."},
+             {1029, "Neu starten?"},
+         },
+         {
+             {1000, "Programme aus:"},
+             {1002, Strings()[1026]},
+             {1004, Strings()[1027]},
+             {1005, "Einleitung."},
+         }},
+    };
+}
+
+class ModuleTextsTest : public ConfirmDialogTest,
+                        public ::testing::WithParamInterface<ModuleTextsCase> {};
+
+TEST_P(ModuleTextsTest, ComeFromTheModuleOrElseTheExecutable) {
+    UseLanguageModule(GetParam().module);
     sim::DialogScript script;
 
     Run(script);
 
     const sim::DialogRecord& dialog = sim::LastDialog();
-    EXPECT_EQ(dialog.texts.at(1000), "Waypoint Keeper Programme werden entfernt aus:");
-    EXPECT_EQ(dialog.texts.at(1002), "Waypoint Keeper Datenordner:");
-    EXPECT_EQ(dialog.texts.at(1004), "Waypoint Keeper Daten entfernen");
-    EXPECT_EQ(dialog.texts.at(1005), "Die Deinstallation entfernt alle Komponenten.");
+    for (const auto& shown : GetParam().shown) {
+        EXPECT_EQ(dialog.texts.at(shown.first), shown.second) << shown.first;
+    }
     // The caption and the buttons are the template's: the procedure sets none.
     for (const std::string& set : dialog.textOrder) {
         EXPECT_NE(set.rfind("1=", 0), 0u) << set;
@@ -195,46 +243,47 @@ TEST_F(ConfirmDialogTest, TheFourTextsComeFromALanguageModuleThatHasThem) {
     EXPECT_EQ(sim::JournalOf("SetWindowTextA").size(), 2u);  // the two folders
 }
 
-TEST_F(ConfirmDialogTest, TextsThatTheModuleLacksComeFromTheExecutable) {
-    UseLanguageModule({
-        {1025, "Programme aus:"},
-        {1028, "Einleitung."},
-        {1029, "Neu starten?"},
-    });
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleTextsTest, ::testing::ValuesIn(ModuleTextsCases()),
+                         [](const ::testing::TestParamInfo<ModuleTextsCase>& info) {
+                             return CaseName(info.param.label);
+                         });
+
+struct ShownFoldersCase {
+    const char* label;
+    std::string install;
+    std::string data;
+};
+
+std::vector<ShownFoldersCase> ShownFoldersCases() {
+    const std::string longest = "D:\\" + std::string(256, 'f');
+    return {
+        {"final backslashes", "C:\\WK\\", "C:\\WK\\DATA\\"},
+        {"drive roots", "C:\\", "D:\\"},
+        {"small letters and a UNC share", "c:\\program files\\kestrova\\waypoint keeper",
+         "\\\\server\\share\\wk data"},
+        {"259 characters", longest, longest},
+    };
+}
+
+class ShownFoldersTest : public ConfirmDialogTest,
+                         public ::testing::WithParamInterface<ShownFoldersCase> {};
+
+TEST_P(ShownFoldersTest, AreShownExactlyAsRecorded) {
+    const ShownFoldersCase& c = GetParam();
+    lstrcpyA(AppState.InstallFolder, c.install.c_str());
+    lstrcpyA(AppState.DataFolder, c.data.c_str());
     sim::DialogScript script;
 
     Run(script);
 
-    const sim::DialogRecord& dialog = sim::LastDialog();
-    EXPECT_EQ(dialog.texts.at(1000), "Programme aus:");
-    EXPECT_EQ(dialog.texts.at(1005), "Einleitung.");
-    EXPECT_EQ(dialog.texts.at(1002), Strings()[1026]);
-    EXPECT_EQ(dialog.texts.at(1004), Strings()[1027]);
+    EXPECT_EQ(sim::LastDialog().texts.at(1001), c.install);
+    EXPECT_EQ(sim::LastDialog().texts.at(1003), c.data);
 }
 
-TEST_F(ConfirmDialogTest, TheFoldersAreShownExactlyAsRecorded) {
-    const std::string longest = "D:\\" + std::string(256, 'f');
-    const struct {
-        std::string install;
-        std::string data;
-    } cases[] = {
-        {"C:\\WK\\", "C:\\WK\\DATA\\"},
-        {"C:\\", "D:\\"},
-        {"c:\\program files\\kestrova\\waypoint keeper", "\\\\server\\share\\wk data"},
-        {longest, longest},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.install);
-        lstrcpyA(AppState.InstallFolder, c.install.c_str());
-        lstrcpyA(AppState.DataFolder, c.data.c_str());
-        sim::DialogScript script;
-
-        Run(script);
-
-        EXPECT_EQ(sim::LastDialog().texts.at(1001), c.install);
-        EXPECT_EQ(sim::LastDialog().texts.at(1003), c.data);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Cases, ShownFoldersTest, ::testing::ValuesIn(ShownFoldersCases()),
+                         [](const ::testing::TestParamInfo<ShownFoldersCase>& info) {
+                             return CaseName(info.param.label);
+                         });
 
 // Without memory for a text the control keeps the text of the template.
 TEST_F(ConfirmDialogTest, AControlWhoseTextCannotBeLoadedKeepsItsTemplateText) {

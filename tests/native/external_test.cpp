@@ -17,7 +17,7 @@ class ExternalTest : public MachineTest {
     void SetUp() override {
         MachineTest::SetUp();
         sim::SetExecutableStrings(ExecutableStringTable());
-        AppState.LanguageModule = AppState.Instance;
+        LanguageModule = AppState.Instance;
         AppState.MainWindow = MakeTestWindow();
         arrow_ = LoadCursorA(NULL, IDC_ARROW);
         SetCursor(arrow_);
@@ -87,48 +87,62 @@ struct WaitCase {
 };
 
 // Any answer but WAIT_TIMEOUT ends the wait, a failed one included.
-TEST_F(ExternalTest, TheWaitGoesOnInStepsOf200MsWhileItTimesOut) {
-    const WaitCase cases[] = {
+std::vector<WaitCase> WaitCases() {
+    return {
         {"ends at once", 0, false, {"0"}},
         {"runs a while", 6, false, {"258", "258", "258", "258", "258", "258", "0"}},
         {"wait fails", 0, true, {"4294967295"}},
     };
-    for (const WaitCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sim::ClearJournal();
-        MakeWatchedProgram(kScheduler, c.timeouts, c.fails);
-        cursorWhileRunning_ = NULL;
-
-        EXPECT_EQ(RunAndWait(kScheduler, "/KILL"), TRUE);
-
-        EXPECT_EQ(Results(sim::JournalOf("WaitForSingleObject")), c.results);
-        for (const std::string& wait : sim::JournalOf("WaitForSingleObject")) {
-            EXPECT_NE(wait.find(", 200) = "), std::string::npos) << wait;
-        }
-        EXPECT_EQ(sim::JournalOf("CloseHandle").size(), 2u);
-        EXPECT_EQ(sim::OpenHandleCount(), 0);
-        EXPECT_EQ(cursorWhileRunning_, sim::WaitCursor());
-        EXPECT_EQ(sim::CurrentCursor(), arrow_);
-    }
 }
 
-TEST_F(ExternalTest, AProgramThatCannotStartGivesZeroAndTheCursorBack) {
-    for (HCURSOR before : {arrow_, static_cast<HCURSOR>(NULL)}) {
-        SCOPED_TRACE(before == NULL ? "no cursor before" : "arrow before");
-        SetCursor(before);
-        sim::ClearJournal();
+class WaitTest : public ExternalTest, public ::testing::WithParamInterface<WaitCase> {};
 
-        EXPECT_EQ(RunAndWait("C:\\Nowhere\\MISSING.EXE", "/KILL"), FALSE);
+TEST_P(WaitTest, GoesOnInStepsOf200MsWhileItTimesOut) {
+    const WaitCase& c = GetParam();
+    sim::ClearJournal();
+    MakeWatchedProgram(kScheduler, c.timeouts, c.fails);
+    cursorWhileRunning_ = NULL;
 
-        EXPECT_EQ(sim::JournalOf("CreateProcessA").size(), 1u);
-        EXPECT_TRUE(sim::StartedCommandLines().empty());
-        EXPECT_TRUE(sim::JournalOf("WaitForSingleObject").empty());
-        EXPECT_TRUE(sim::JournalOf("CloseHandle").empty());
-        EXPECT_EQ(sim::CurrentCursor(), before);
-        EXPECT_EQ(sim::OpenHandleCount(), 0);
-        EXPECT_TRUE(sim::MessageBoxes().empty());
+    EXPECT_EQ(RunAndWait(kScheduler, "/KILL"), TRUE);
+
+    EXPECT_EQ(Results(sim::JournalOf("WaitForSingleObject")), c.results);
+    for (const std::string& wait : sim::JournalOf("WaitForSingleObject")) {
+        EXPECT_NE(wait.find(", 200) = "), std::string::npos) << wait;
     }
+    EXPECT_EQ(sim::JournalOf("CloseHandle").size(), 2u);
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
+    EXPECT_EQ(cursorWhileRunning_, sim::WaitCursor());
+    EXPECT_EQ(sim::CurrentCursor(), arrow_);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, WaitTest, ::testing::ValuesIn(WaitCases()),
+                         [](const ::testing::TestParamInfo<WaitCase>& info) {
+                             return CaseName(std::string(info.param.name));
+                         });
+
+// Whether the arrow (else no cursor at all) was showing before the start.
+class CannotStartTest : public ExternalTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CannotStartTest, AProgramThatCannotStartGivesZeroAndTheCursorBack) {
+    const HCURSOR before = GetParam() ? arrow_ : NULL;
+    SetCursor(before);
+    sim::ClearJournal();
+
+    EXPECT_EQ(RunAndWait("C:\\Nowhere\\MISSING.EXE", "/KILL"), FALSE);
+
+    EXPECT_EQ(sim::JournalOf("CreateProcessA").size(), 1u);
+    EXPECT_TRUE(sim::StartedCommandLines().empty());
+    EXPECT_TRUE(sim::JournalOf("WaitForSingleObject").empty());
+    EXPECT_TRUE(sim::JournalOf("CloseHandle").empty());
+    EXPECT_EQ(sim::CurrentCursor(), before);
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
+    EXPECT_TRUE(sim::MessageBoxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cursors, CannotStartTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ArrowBefore" : "NoCursorBefore");
+                         });
 
 TEST_F(ExternalTest, TheArgumentTextIsPassedOnUnchanged) {
     const std::string program = "C:\\Program Files\\Tool Box\\RUN ME.EXE";
@@ -143,28 +157,33 @@ TEST_F(ExternalTest, TheArgumentTextIsPassedOnUnchanged) {
 
 // The command line holds 520 characters with the zero: a double quote, the
 // program, a double quote, a blank, the arguments.
-TEST_F(ExternalTest, ACommandLineThatWouldNotFitIsNotStarted) {
+class LongArgumentsTest : public ExternalTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(LongArgumentsTest, ACommandLineThatWouldNotFitIsNotStarted) {
+    const size_t argumentLength = GetParam();
     const std::string program = "C:\\" + std::string(250, 'p') + "\\P.EXE";
     ASSERT_EQ(program.size(), 259u);
     MakeWatchedProgram(program, 1);
-    for (size_t argumentLength : {257u, 258u, 400u}) {
-        SCOPED_TRACE(argumentLength);
-        sim::ClearJournal();
-        const std::string arguments(argumentLength, 'a');
-        bool fits = 3 + program.size() + argumentLength <= 519;
+    sim::ClearJournal();
+    const std::string arguments(argumentLength, 'a');
+    bool fits = 3 + program.size() + argumentLength <= 519;
 
-        EXPECT_EQ(RunAndWait(program.c_str(), arguments.c_str()), fits ? TRUE : FALSE);
+    EXPECT_EQ(RunAndWait(program.c_str(), arguments.c_str()), fits ? TRUE : FALSE);
 
-        EXPECT_EQ(sim::JournalOf("CreateProcessA").size(), fits ? 1u : 0u);
-        if (fits) {
-            ASSERT_FALSE(sim::StartedCommandLines().empty());
-            EXPECT_EQ(sim::StartedCommandLines().back(), Quoted(program) + " " + arguments);
-        }
-        EXPECT_EQ(sim::CurrentCursor(), arrow_);
-        EXPECT_EQ(sim::OpenHandleCount(), 0);
+    EXPECT_EQ(sim::JournalOf("CreateProcessA").size(), fits ? 1u : 0u);
+    if (fits) {
+        ASSERT_FALSE(sim::StartedCommandLines().empty());
+        EXPECT_EQ(sim::StartedCommandLines().back(), Quoted(program) + " " + arguments);
     }
-    EXPECT_EQ(sim::StartedCommandLines().size(), 1u);
+    EXPECT_EQ(sim::CurrentCursor(), arrow_);
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
+    EXPECT_EQ(sim::StartedCommandLines().size(), fits ? 1u : 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongArgumentsTest, ::testing::Values<size_t>(257u, 258u, 400u),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return "Arguments" + std::to_string(info.param);
+                         });
 
 TEST(BuildCommandLine, RefusesWhatWouldNotFitAndEmptiesTheOutput) {
     char out[16];

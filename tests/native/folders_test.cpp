@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "files/folders.h"
@@ -32,6 +33,23 @@ void ExpectNoPathLongerThanMaxPath() {
             EXPECT_LT(path.size(), static_cast<size_t>(MAX_PATH)) << call << " " << path;
         }
     }
+}
+
+// A folder text of 250 to 259 characters, given with or without a final
+// backslash: the lengths where a working path of MAX_PATH runs out.
+using LongFolder = std::tuple<size_t, bool>;
+
+const auto kLongFolders =
+    ::testing::Combine(::testing::Range<size_t>(250, MAX_PATH), ::testing::Bool());
+
+std::string LongFolderName(const ::testing::TestParamInfo<LongFolder>& info) {
+    return "Length" + std::to_string(std::get<0>(info.param)) +
+           (std::get<1>(info.param) ? "WithFinalBackslash" : "");
+}
+
+// A folder text as the uninstaller may be given it.
+std::string FolderName(const ::testing::TestParamInfo<const char*>& info) {
+    return CaseName(info.param) + (std::string(info.param).back() == '\\' ? "WithBackslash" : "");
 }
 
 // ---- EmptyFolder ----------------------------------------------------------------
@@ -285,39 +303,40 @@ TEST_F(EmptyFolderTest, InUseFilesOnWindows9xGoToWininit) {
 // Folders of 250 to 259 characters: an entry whose full path would not fit
 // in the working path is passed over, and so is every entry of a folder whose
 // pattern would not fit; nothing is written past a working path.
-TEST_F(EmptyFolderTest, EntriesWhosePathWouldNotFitArePassedOver) {
-    const std::vector<std::string> names = {"A", "AB", "ABC", "ABCD", "LONGNAME.TXT"};
-    for (size_t length = 250; length < MAX_PATH; ++length) {
-        for (bool finalBackslash : {false, true}) {
-            SCOPED_TRACE(std::to_string(length) + (finalBackslash ? " with final backslash" : ""));
-            sim::Reset();
-            const std::string folder = PathOfLength("C:\\WK", length);
-            for (const std::string& name : names) {
-                sim::MakeFile(folder + "\\" + name, name);
-            }
-            sim::MakeFile(folder + "\\S\\X", "x");
-            sim::ClearJournal();
-            EmptyFolder((finalBackslash ? folder + "\\" : folder).c_str(), TRUE);
+class EmptyLongFolderTest : public EmptyFolderTest,
+                            public ::testing::WithParamInterface<LongFolder> {};
 
-            // The working path holds the folder, one or two separators and the
-            // tail, with the zero: 260 characters.
-            const size_t position = length + (finalBackslash ? 2 : 1);
-            const bool listed = position + 3 < MAX_PATH;
-            for (const std::string& name : names) {
-                bool fits = listed && position + name.size() < MAX_PATH;
-                EXPECT_EQ(!fits, sim::Exists(folder + "\\" + name)) << name;
-            }
-            // S is entered when its own pattern fits, else its removal fails.
-            bool subListed = listed && position + 1 + 1 + 3 < MAX_PATH;
-            EXPECT_EQ(!subListed, sim::Exists(folder + "\\S\\X"));
-            EXPECT_EQ(!subListed, sim::Exists(folder + "\\S"));
-            EXPECT_TRUE(sim::IsFolder(folder));
-            EXPECT_TRUE(sim::PendingDeletes().empty());  // no cut-off path was tried
-            ExpectNoPathLongerThanMaxPath();
-            EXPECT_EQ(0, sim::OpenHandleCount());
-        }
+TEST_P(EmptyLongFolderTest, EntriesWhosePathWouldNotFitArePassedOver) {
+    const size_t length = std::get<0>(GetParam());
+    const bool finalBackslash = std::get<1>(GetParam());
+    const std::vector<std::string> names = {"A", "AB", "ABC", "ABCD", "LONGNAME.TXT"};
+    const std::string folder = PathOfLength("C:\\WK", length);
+    for (const std::string& name : names) {
+        sim::MakeFile(folder + "\\" + name, name);
     }
+    sim::MakeFile(folder + "\\S\\X", "x");
+    sim::ClearJournal();
+    EmptyFolder((finalBackslash ? folder + "\\" : folder).c_str(), TRUE);
+
+    // The working path holds the folder, one or two separators and the
+    // tail, with the zero: 260 characters.
+    const size_t position = length + (finalBackslash ? 2 : 1);
+    const bool listed = position + 3 < MAX_PATH;
+    for (const std::string& name : names) {
+        bool fits = listed && position + name.size() < MAX_PATH;
+        EXPECT_EQ(!fits, sim::Exists(folder + "\\" + name)) << name;
+    }
+    // S is entered when its own pattern fits, else its removal fails.
+    bool subListed = listed && position + 1 + 1 + 3 < MAX_PATH;
+    EXPECT_EQ(!subListed, sim::Exists(folder + "\\S\\X"));
+    EXPECT_EQ(!subListed, sim::Exists(folder + "\\S"));
+    EXPECT_TRUE(sim::IsFolder(folder));
+    EXPECT_TRUE(sim::PendingDeletes().empty());  // no cut-off path was tried
+    ExpectNoPathLongerThanMaxPath();
+    EXPECT_EQ(0, sim::OpenHandleCount());
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, EmptyLongFolderTest, kLongFolders, LongFolderName);
 
 // ---- PruneEmptyFolders --------------------------------------------------------
 
@@ -359,39 +378,45 @@ TEST_F(PruneEmptyFoldersTest, StopsAtTheRecordedProgramFilesFolder) {
 
 // A folder that lies directly in a root: the folder goes, the root is at most
 // listed, and never removed, whether or not the folder has a final backslash.
-TEST_F(PruneEmptyFoldersTest, FolderInARootGoesAndTheRootStays) {
-    for (const char* folder : {"C:\\WK", "C:\\WK\\", "D:\\WK", "D:\\WK\\"}) {
-        SCOPED_TRACE(folder);
-        sim::Reset();
-        std::string drive(folder, 2);
-        sim::MakeFolder(drive + "\\WK");
-        sim::ClearJournal();
-        PruneEmptyFolders(folder);
-        Paths listed = FirstArguments("FindFirstFileA");
-        ASSERT_FALSE(listed.empty());
-        EXPECT_EQ(drive + "\\WK\\*.*", listed[0]);
-        for (size_t i = 1; i < listed.size(); ++i) {
-            EXPECT_EQ(drive + "\\*.*", listed[i]);
-        }
-        EXPECT_LE(listed.size(), 2u);
-        EXPECT_EQ(Paths{drive + "\\WK"}, FirstArguments("RemoveDirectoryA"));
-        EXPECT_FALSE(sim::Exists(drive + "\\WK"));
-        EXPECT_TRUE(sim::IsFolder(drive + "\\"));
-        EXPECT_EQ(0, sim::OpenHandleCount());
+class PruneFolderInARootTest : public PruneEmptyFoldersTest,
+                               public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PruneFolderInARootTest, TheFolderGoesAndTheRootStays) {
+    const char* folder = GetParam();
+    std::string drive(folder, 2);
+    sim::MakeFolder(drive + "\\WK");
+    sim::ClearJournal();
+    PruneEmptyFolders(folder);
+    Paths listed = FirstArguments("FindFirstFileA");
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(drive + "\\WK\\*.*", listed[0]);
+    for (size_t i = 1; i < listed.size(); ++i) {
+        EXPECT_EQ(drive + "\\*.*", listed[i]);
     }
+    EXPECT_LE(listed.size(), 2u);
+    EXPECT_EQ(Paths{drive + "\\WK"}, FirstArguments("RemoveDirectoryA"));
+    EXPECT_FALSE(sim::Exists(drive + "\\WK"));
+    EXPECT_TRUE(sim::IsFolder(drive + "\\"));
+    EXPECT_EQ(0, sim::OpenHandleCount());
 }
 
-TEST_F(PruneEmptyFoldersTest, ARootIsNeverExamined) {
-    for (const char* folder : {"D:\\", "D:", "C:\\", "C:"}) {
-        SCOPED_TRACE(folder);
-        sim::Reset();
-        sim::MakeFolder("D:\\");
-        sim::ClearJournal();
-        PruneEmptyFolders(folder);
-        EXPECT_TRUE(sim::JournalOf("FindFirstFileA").empty());
-        EXPECT_TRUE(sim::JournalOf("RemoveDirectoryA").empty());
-    }
+INSTANTIATE_TEST_SUITE_P(Folders, PruneFolderInARootTest,
+                         ::testing::Values("C:\\WK", "C:\\WK\\", "D:\\WK", "D:\\WK\\"), FolderName);
+
+class PruneRootTest : public PruneEmptyFoldersTest,
+                      public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PruneRootTest, ARootIsNeverExamined) {
+    const char* folder = GetParam();
+    sim::MakeFolder("D:\\");
+    sim::ClearJournal();
+    PruneEmptyFolders(folder);
+    EXPECT_TRUE(sim::JournalOf("FindFirstFileA").empty());
+    EXPECT_TRUE(sim::JournalOf("RemoveDirectoryA").empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Roots, PruneRootTest, ::testing::Values("D:\\", "D:", "C:\\", "C:"),
+                         FolderName);
 
 struct PruneStop {
     const char* label;
@@ -509,25 +534,26 @@ INSTANTIATE_TEST_SUITE_P(Stops, PruneStopTest, ::testing::ValuesIn(kPruneStops),
 // Chains whose lowest folder has 250 to 259 characters: the lowest folder is
 // removed only when its pattern fits in the working path; the climb then
 // removes every empty parent up to the root's child.
-TEST_F(PruneEmptyFoldersTest, FolderWhosePatternWouldNotFitStopsTheWalk) {
-    for (size_t length = 250; length < MAX_PATH; ++length) {
-        for (bool finalBackslash : {false, true}) {
-            SCOPED_TRACE(std::to_string(length) + (finalBackslash ? " with final backslash" : ""));
-            sim::Reset();
-            // The text given is `length` characters long in both forms.
-            const std::string folder = PathOfLength("C:\\WK", finalBackslash ? length - 1 : length);
-            sim::MakeFolder(folder);
-            sim::ClearJournal();
-            PruneEmptyFolders((finalBackslash ? folder + "\\" : folder).c_str());
-            // The working path: the folder, its "\" and "*.*", with the zero.
-            const bool fits = folder.size() + 1 + 3 < MAX_PATH;
-            EXPECT_EQ(!fits, sim::Exists(folder));
-            EXPECT_EQ(!fits, sim::Exists("C:\\WK"));
-            EXPECT_TRUE(sim::IsFolder("C:\\"));
-            ExpectNoPathLongerThanMaxPath();
-            EXPECT_EQ(0, sim::OpenHandleCount());
-        }
-    }
+class PruneLongFolderTest : public PruneEmptyFoldersTest,
+                            public ::testing::WithParamInterface<LongFolder> {};
+
+TEST_P(PruneLongFolderTest, FolderWhosePatternWouldNotFitStopsTheWalk) {
+    const size_t length = std::get<0>(GetParam());
+    const bool finalBackslash = std::get<1>(GetParam());
+    // The text given is `length` characters long in both forms.
+    const std::string folder = PathOfLength("C:\\WK", finalBackslash ? length - 1 : length);
+    sim::MakeFolder(folder);
+    sim::ClearJournal();
+    PruneEmptyFolders((finalBackslash ? folder + "\\" : folder).c_str());
+    // The working path: the folder, its "\" and "*.*", with the zero.
+    const bool fits = folder.size() + 1 + 3 < MAX_PATH;
+    EXPECT_EQ(!fits, sim::Exists(folder));
+    EXPECT_EQ(!fits, sim::Exists("C:\\WK"));
+    EXPECT_TRUE(sim::IsFolder("C:\\"));
+    ExpectNoPathLongerThanMaxPath();
+    EXPECT_EQ(0, sim::OpenHandleCount());
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PruneLongFolderTest, kLongFolders, LongFolderName);
 
 }  // namespace

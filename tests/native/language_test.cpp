@@ -22,8 +22,8 @@ class LanguageTest : public MachineTest {
         sim::SetExecutablePath(kExecutable);
     }
     void TearDown() override {
-        if (AppState.LanguageModule != NULL && AppState.LanguageModule != AppState.Instance) {
-            FreeLibrary(AppState.LanguageModule);
+        if (LanguageModule != NULL && LanguageModule != AppState.Instance) {
+            FreeLibrary(LanguageModule);
         }
         MachineTest::TearDown();
     }
@@ -51,7 +51,7 @@ TEST_F(LanguageTest, TriesBothNamesByFullPathInTheOwnSystemAndWindowsFoldersAsDa
         EXPECT_NE(entry.find(", NULL, 0x2) = NULL"), std::string::npos) << entry;
     }
     EXPECT_TRUE(sim::JournalOf("LoadLibraryA").empty());
-    EXPECT_EQ(AppState.LanguageModule, AppState.Instance);
+    EXPECT_EQ(LanguageModule, AppState.Instance);
     EXPECT_TRUE(sim::LoadedModules().empty());
 }
 
@@ -93,7 +93,7 @@ TEST_P(TheFirstFileFoundInSearchOrderIsLoadedTest, TheFirstFileFoundInSearchOrde
 
     LoadLanguageModule();
 
-    EXPECT_NE(AppState.LanguageModule, AppState.Instance);
+    EXPECT_NE(LanguageModule, AppState.Instance);
     EXPECT_EQ(sim::LoadedModules(), std::vector<std::string>{c.loaded});
     EXPECT_EQ(LoadAttempts().size(), c.attempts);
     EXPECT_EQ(LoadAttempts().back(), c.loaded);
@@ -104,7 +104,7 @@ TEST_P(TheFirstFileFoundInSearchOrderIsLoadedTest, TheFirstFileFoundInSearchOrde
 
     FreeLanguageModule();
     EXPECT_TRUE(sim::LoadedModules().empty());
-    AppState.LanguageModule = AppState.Instance;
+    LanguageModule = AppState.Instance;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TheFirstFileFoundInSearchOrderIsLoadedTest,
@@ -127,7 +127,7 @@ TEST_F(LanguageTest, LibrariesInTheCurrentFolderOrOnPathAreNeverLoaded) {
 
     LoadLanguageModule();
 
-    EXPECT_EQ(AppState.LanguageModule, AppState.Instance);
+    EXPECT_EQ(LanguageModule, AppState.Instance);
     EXPECT_TRUE(sim::LoadedModules().empty());
     EXPECT_TRUE(sim::EntryPointsRun().empty());
     for (const std::string& path : LoadAttempts()) {
@@ -178,7 +178,7 @@ TEST_P(TheNameFollowsTheFirstThreeLettersOfTheLocaleTest,
     LoadLanguageModule();
 
     EXPECT_EQ(LoadAttempts(), SearchFor(c.first, c.second));
-    EXPECT_EQ(AppState.LanguageModule, AppState.Instance);
+    EXPECT_EQ(LanguageModule, AppState.Instance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TheNameFollowsTheFirstThreeLettersOfTheLocaleTest,
@@ -199,7 +199,7 @@ TEST_F(LanguageTest, AnUnreadableLocaleStillFindsTheEnglishModule) {
 
 TEST_F(LanguageTest, WithoutAModuleTextsComeFromTheExecutableAndNothingIsFreed) {
     LoadLanguageModule();
-    ASSERT_EQ(AppState.LanguageModule, AppState.Instance);
+    ASSERT_EQ(LanguageModule, AppState.Instance);
 
     ShowMessage(NULL, 1029, 0, MB_OKCANCEL | MB_ICONQUESTION);
     ASSERT_EQ(sim::MessageBoxes().size(), 1u);
@@ -214,53 +214,56 @@ TEST_F(LanguageTest, WithoutAModuleTextsComeFromTheExecutableAndNothingIsFreed) 
 TEST_F(LanguageTest, AModuleThatWasLoadedIsFreedOnce) {
     sim::MakeLibrary(In(kSystemFolder, "ENUWK32.dll"), {{1029, "x"}});
     LoadLanguageModule();
-    ASSERT_NE(AppState.LanguageModule, AppState.Instance);
+    ASSERT_NE(LanguageModule, AppState.Instance);
 
     sim::ClearJournal();
     FreeLanguageModule();
 
     EXPECT_EQ(sim::JournalOf("FreeLibrary").size(), 1u);
     EXPECT_TRUE(sim::LoadedModules().empty());
-    AppState.LanguageModule = AppState.Instance;  // freed already
+    LanguageModule = AppState.Instance;  // freed already
 }
 
 // The error mode is SEM_NOOPENFILEERRORBOX alone while the loads run, and the
 // mode from before comes back afterwards.
-TEST_F(LanguageTest, TheErrorModeIsSetAroundTheLoadsAndRestored) {
-    for (bool found : {false, true}) {
-        SCOPED_TRACE(found ? "module found" : "no module");
-        sim::Reset();
-        sim::SetExecutablePath(kExecutable);
-        if (found) {
-            sim::MakeLibrary(In(kWindowsFolder, "ENAWK32.dll"), {{1029, "x"}});
-        }
-        SetErrorMode(SEM_FAILCRITICALERRORS);
-        sim::ClearJournal();
+class ErrorModeTest : public LanguageTest, public ::testing::WithParamInterface<bool> {};
 
-        LoadLanguageModule();
-
-        const std::vector<std::string>& journal = sim::Journal();
-        std::vector<size_t> modes;
-        std::vector<size_t> loads;
-        for (size_t i = 0; i < journal.size(); ++i) {
-            if (journal[i].rfind("SetErrorMode(", 0) == 0) {
-                modes.push_back(i);
-            }
-            if (journal[i].rfind("LoadLibraryExA(", 0) == 0) {
-                loads.push_back(i);
-            }
-        }
-        ASSERT_EQ(modes.size(), 2u);
-        ASSERT_FALSE(loads.empty());
-        EXPECT_EQ(journal[modes[0]], "SetErrorMode(0x8000) = 0x1");
-        EXPECT_EQ(journal[modes[1]], "SetErrorMode(0x1) = 0x8000");
-        EXPECT_LT(modes[0], loads.front());
-        EXPECT_GT(modes[1], loads.back());
-        EXPECT_EQ(SetErrorMode(0), static_cast<UINT>(SEM_FAILCRITICALERRORS));
-        FreeLanguageModule();
-        AppState.LanguageModule = AppState.Instance;
+TEST_P(ErrorModeTest, IsSetAroundTheLoadsAndRestored) {
+    const bool found = GetParam();
+    if (found) {
+        sim::MakeLibrary(In(kWindowsFolder, "ENAWK32.dll"), {{1029, "x"}});
     }
+    SetErrorMode(SEM_FAILCRITICALERRORS);
+    sim::ClearJournal();
+
+    LoadLanguageModule();
+
+    const std::vector<std::string>& journal = sim::Journal();
+    std::vector<size_t> modes;
+    std::vector<size_t> loads;
+    for (size_t i = 0; i < journal.size(); ++i) {
+        if (journal[i].rfind("SetErrorMode(", 0) == 0) {
+            modes.push_back(i);
+        }
+        if (journal[i].rfind("LoadLibraryExA(", 0) == 0) {
+            loads.push_back(i);
+        }
+    }
+    ASSERT_EQ(modes.size(), 2u);
+    ASSERT_FALSE(loads.empty());
+    EXPECT_EQ(journal[modes[0]], "SetErrorMode(0x8000) = 0x1");
+    EXPECT_EQ(journal[modes[1]], "SetErrorMode(0x1) = 0x8000");
+    EXPECT_LT(modes[0], loads.front());
+    EXPECT_GT(modes[1], loads.back());
+    EXPECT_EQ(SetErrorMode(0), static_cast<UINT>(SEM_FAILCRITICALERRORS));
+    FreeLanguageModule();
+    LanguageModule = AppState.Instance;
 }
+
+INSTANTIATE_TEST_SUITE_P(Modules, ErrorModeTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ModuleFound" : "NoModule");
+                         });
 
 // An own path too long for MAX_PATH names no folder to look in; the system
 // and Windows folders are still searched.

@@ -16,7 +16,7 @@ class MainWindowTest : public MachineTest {
     void SetUp() override {
         MachineTest::SetUp();
         sim::SetExecutableStrings(ExecutableStringTable());
-        AppState.LanguageModule = AppState.Instance;
+        LanguageModule = AppState.Instance;
     }
 
     // The registered class and the created window, the start message still
@@ -155,9 +155,9 @@ TEST_F(MainWindowTest, OtherMessagesGoToDefWindowProcWithTheirResult) {
 // is owned by the main window.
 TEST_F(MainWindowTest, TheControllerShowsTheExecutablesDialogOwnedByTheWindow) {
     sim::MakeLibrary("C:\\WINDOWS\\SYSTEM32\\DEUWK32.dll", {{1025, "Programme aus:"}});
-    AppState.LanguageModule =
+    LanguageModule =
         LoadLibraryExA("C:\\WINDOWS\\SYSTEM32\\DEUWK32.dll", NULL, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(AppState.LanguageModule, nullptr);
+    ASSERT_NE(LanguageModule, nullptr);
     RecordProduct(kInstall, kData);
     HWND window = MakeMainWindow();
     sim::DialogScript cancel;
@@ -175,8 +175,8 @@ TEST_F(MainWindowTest, TheControllerShowsTheExecutablesDialogOwnedByTheWindow) {
     EXPECT_EQ(sim::LastDialog().texts.at(1003), kData);
     EXPECT_TRUE(sim::CreatedWindows()[0].destroyed);
     EXPECT_TRUE(sim::MessageBoxes().empty());
-    FreeLibrary(AppState.LanguageModule);
-    AppState.LanguageModule = AppState.Instance;
+    FreeLibrary(LanguageModule);
+    LanguageModule = AppState.Instance;
 }
 
 // Both folders are read, whatever the first gave.

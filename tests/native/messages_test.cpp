@@ -22,7 +22,7 @@ class MessagesTest : public MachineTest {
     void SetUp() override {
         MachineTest::SetUp();
         sim::SetExecutableStrings(ExecutableStringTable());
-        AppState.LanguageModule = AppState.Instance;
+        LanguageModule = AppState.Instance;
         gOwner = MakeTestWindow();
         sim::ClearJournal();
     }
@@ -39,7 +39,7 @@ class MessagesTest : public MachineTest {
         sim::MakeLibrary(kGermanModule, strings);
         module_ = LoadLibraryExA(kGermanModule, NULL, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(module_, nullptr);
-        AppState.LanguageModule = module_;
+        LanguageModule = module_;
     }
 
     // Either box operation, with caption id 0 and the argument "ARG".
@@ -274,31 +274,51 @@ struct ExpandCase {
     const char* expected;
 };
 
-TEST(ExpandOneArgument, FirstPercentSTakesTheArgumentAndEverythingElseStands) {
-    const ExpandCase cases[] = {
-        {"Unable to run %s", "C:\\X.EXE", 512, "Unable to run C:\\X.EXE"},
-        {"%s%s", "A", 512, "A%s"},
-        {"%%s %s", "A", 512, "%s A"},
-        {"%%%s", "A", 512, "%A"},
-        {"%d%s", "A", 512, "%dA"},
-        {"%S %s", "A", 512, "%S A"},
-        {"%", "A", 512, "%"},
-        {"", "A", 512, ""},
-        {"%s", "", 512, ""},
-        {"ab%scd", "XYZ", 6, "abXYZ"},
-        {"abcdef", "X", 4, "abc"},
-        {"ab%%cd", "X", 4, "ab%"},
-        {"%s", "ABC", 1, ""},
-    };
-    for (const ExpandCase& c : cases) {
-        SCOPED_TRACE(std::string(c.format) + " room " + std::to_string(c.room));
-        char out[600];
-        std::memset(out, '#', sizeof(out));
-        ExpandOneArgument(c.format, c.argument, out, c.room);
-        EXPECT_STREQ(out, c.expected);
-        EXPECT_EQ(out[c.room], '#') << "written beyond the room";
-    }
+const ExpandCase kExpandCases[] = {
+    {"Unable to run %s", "C:\\X.EXE", 512, "Unable to run C:\\X.EXE"},
+    {"%s%s", "A", 512, "A%s"},
+    {"%%s %s", "A", 512, "%s A"},
+    {"%%%s", "A", 512, "%A"},
+    {"%d%s", "A", 512, "%dA"},
+    {"%S %s", "A", 512, "%S A"},
+    {"%", "A", 512, "%"},
+    {"", "A", 512, ""},
+    {"%s", "", 512, ""},
+    {"ab%scd", "XYZ", 6, "abXYZ"},
+    {"abcdef", "X", 4, "abc"},
+    {"ab%%cd", "X", 4, "ab%"},
+    {"%s", "ABC", 1, ""},
+};
+
+class ExpandOneArgumentTest : public ::testing::TestWithParam<ExpandCase> {};
+
+TEST_P(ExpandOneArgumentTest, FirstPercentSTakesTheArgumentAndEverythingElseStands) {
+    const ExpandCase& c = GetParam();
+    char out[600];
+    std::memset(out, '#', sizeof(out));
+    ExpandOneArgument(c.format, c.argument, out, c.room);
+    EXPECT_STREQ(out, c.expected);
+    EXPECT_EQ(out[c.room], '#') << "written beyond the room";
 }
+
+// The format spelt out and the room: "%%s %s" in 512 gives
+// "PercentPercents_Percents_Room512".
+std::string ExpandCaseName(const ::testing::TestParamInfo<ExpandCase>& info) {
+    std::string name;
+    for (const char* f = info.param.format; *f != '\0'; ++f) {
+        if (*f == '%') {
+            name += "Percent";
+        } else if (*f == ' ') {
+            name += "_";
+        } else {
+            name += *f;
+        }
+    }
+    return (name.empty() ? "Empty" : name) + "_Room" + std::to_string(info.param.room);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExpandOneArgumentTest, ::testing::ValuesIn(kExpandCases),
+                         ExpandCaseName);
 
 TEST(ExpandOneArgument, ALongArgumentIsCutTo511Characters) {
     std::string argument(1000, 'p');
@@ -318,6 +338,8 @@ struct ControlTextCase {
     UINT id;
     bool set;              // false: nothing is set, the control keeps its text
     std::string expected;  // the text set
+    size_t loads;          // LoadStringA calls: the executable is asked only when
+                           // the module lacks the id
 };
 
 class ControlTextTest : public MessagesTest,
@@ -337,46 +359,41 @@ TEST_P(ControlTextTest, ComesFromTheModuleThenTheExecutableElseStaysAsItWas) {
     std::string shown = record.texts.count(1000) ? record.texts.at(1000) : "";
     EXPECT_EQ(shown, c.set ? c.expected : before);
     EXPECT_EQ(sim::JournalOf("SetDlgItemTextA").size(), c.set ? 1u : 0u);
+    EXPECT_EQ(sim::JournalOf("LoadStringA").size(), c.loads);
     EXPECT_TRUE(sim::JournalOf("SetWindowTextA").empty());
     EXPECT_EQ(sim::OpenHeapBlocks(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, ControlTextTest,
-    ::testing::Values(
-        ControlTextCase{"module has it",
-                        {{1025, "Programme werden entfernt aus:"}},
-                        1025,
-                        true,
-                        "Programme werden entfernt aus:"},
-        ControlTextCase{
-            "executable has it", {{1026, "Daten:"}}, 1025, true, ExecutableStringTable().at(1025)},
-        ControlTextCase{"neither has it", {{1026, "Daten:"}}, 4000, false, ""},
-        ControlTextCase{"module text cut to 255",
-                        {{1025, std::string(300, 'm')}},
-                        1025,
-                        true,
-                        std::string(255, 'm')}),
+    ::testing::Values(ControlTextCase{"module has it",
+                                      {{1025, "Programme werden entfernt aus:"}},
+                                      1025,
+                                      true,
+                                      "Programme werden entfernt aus:",
+                                      1},
+                      ControlTextCase{"executable has it",
+                                      {{1026, "Daten:"}},
+                                      1025,
+                                      true,
+                                      ExecutableStringTable().at(1025),
+                                      2},
+                      ControlTextCase{"neither has it", {{1026, "Daten:"}}, 4000, false, "", 2},
+                      ControlTextCase{"module text cut to 255",
+                                      {{1025, std::string(300, 'm')}},
+                                      1025,
+                                      true,
+                                      std::string(255, 'm'),
+                                      1},
+                      ControlTextCase{"text 1028 of the executable whole",
+                                      {{1026, "Daten:"}},
+                                      1028,
+                                      true,
+                                      ExecutableStringTable().at(1028),
+                                      2}),
     [](const ::testing::TestParamInfo<ControlTextCase>& info) {
         return CaseName(info.param.name);
     });
-
-TEST_F(MessagesTest, ControlTextFallsBackOnlyWhenTheModuleLacksTheId) {
-    UseLanguageModule({{1025, "Von:"}});
-    WithOpenDialog([](HWND dialog) { SetTextFromString(dialog, 1000, 1025); });
-    std::vector<std::string> loads = sim::JournalOf("LoadStringA");
-    ASSERT_EQ(loads.size(), 1u) << "the executable is asked only when the module lacks the id";
-
-    sim::ClearJournal();
-    WithOpenDialog([](HWND dialog) { SetTextFromString(dialog, 1000, 1026); });
-    EXPECT_EQ(sim::JournalOf("LoadStringA").size(), 2u);
-    EXPECT_EQ(sim::LastDialog().texts.at(1000), ExecutableStringTable().at(1026));
-}
-
-TEST_F(MessagesTest, Text1028FitsAControlWhole) {
-    WithOpenDialog([](HWND dialog) { SetTextFromString(dialog, 1005, 1028); });
-    EXPECT_EQ(sim::LastDialog().texts.at(1005), ExecutableStringTable().at(1028));
-}
 
 TEST_F(MessagesTest, ControlIdZeroSetsTheTextOfTheWindowItself) {
     WithOpenDialog([](HWND dialog) {

@@ -32,10 +32,10 @@ struct JoinCase {
     std::string expected;
 };
 
-TEST_F(PathsTest, JoinFolderFileInsertsOneSeparatorAndRefusesWhatDoesNotFit) {
+std::vector<JoinCase> JoinFolderFileCases() {
     const std::string folder248 = "C:\\" + std::string(245, 'a');
     const std::string folder249 = folder248 + "b";
-    const JoinCase cases[] = {
+    return {
         {"plain folder", "C:\\WK", "WKHOOK.DLL", true, "C:\\WK\\WKHOOK.DLL"},
         {"drive root", "D:\\", "WKHOOK.DLL", true, "D:\\WKHOOK.DLL"},
         {"final backslash", "C:\\WK\\", "WKHOOK.DLL", true, "C:\\WK\\WKHOOK.DLL"},
@@ -48,14 +48,22 @@ TEST_F(PathsTest, JoinFolderFileInsertsOneSeparatorAndRefusesWhatDoesNotFit) {
         {"259-character folder", std::string(259, 'x'), "A", false, ""},
         {"folder longer than a path", std::string(400, 'x'), "A", false, ""},
     };
-    for (const JoinCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        std::unique_ptr<char[]> dest = PathBuffer("stale text");
-        BOOL fits = JoinFolderFile(dest.get(), c.folder.c_str(), c.file.c_str());
-        EXPECT_EQ(c.fits, fits != FALSE);
-        EXPECT_EQ(c.expected, std::string(dest.get()));  // emptied when refused
-    }
 }
+
+class JoinFolderFileTest : public PathsTest, public ::testing::WithParamInterface<JoinCase> {};
+
+TEST_P(JoinFolderFileTest, InsertsOneSeparatorAndRefusesWhatDoesNotFit) {
+    const JoinCase& c = GetParam();
+    std::unique_ptr<char[]> dest = PathBuffer("stale text");
+    BOOL fits = JoinFolderFile(dest.get(), c.folder.c_str(), c.file.c_str());
+    EXPECT_EQ(c.fits, fits != FALSE);
+    EXPECT_EQ(c.expected, std::string(dest.get()));  // emptied when refused
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JoinFolderFileTest, ::testing::ValuesIn(JoinFolderFileCases()),
+                         [](const ::testing::TestParamInfo<JoinCase>& info) {
+                             return CaseName(std::string(info.param.label));
+                         });
 
 struct SeparatorCase {
     const char* label;
@@ -64,9 +72,9 @@ struct SeparatorCase {
     std::string expected;
 };
 
-TEST_F(PathsTest, AddTrailingSeparatorSparesOnlyThreeCharacterRoots) {
+std::vector<SeparatorCase> AddTrailingSeparatorCases() {
     const std::string long258 = "C:\\" + std::string(255, 'a');
-    const SeparatorCase cases[] = {
+    return {
         {"folder", "C:\\WK", true, "C:\\WK\\"},
         {"drive root stays", "D:\\", true, "D:\\"},
         {"any three characters stay", "abc", true, "abc"},
@@ -75,13 +83,23 @@ TEST_F(PathsTest, AddTrailingSeparatorSparesOnlyThreeCharacterRoots) {
         {"258 characters: room for one", long258, true, long258 + "\\"},
         {"259 characters: no room", long258 + "b", false, long258 + "b"},
     };
-    for (const SeparatorCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        std::unique_ptr<char[]> path = PathBuffer(c.path);
-        EXPECT_EQ(c.fits, AddTrailingSeparator(path.get()) != FALSE);
-        EXPECT_EQ(c.expected, std::string(path.get()));  // unchanged when refused
-    }
 }
+
+class AddTrailingSeparatorTest : public PathsTest,
+                                 public ::testing::WithParamInterface<SeparatorCase> {};
+
+TEST_P(AddTrailingSeparatorTest, SparesOnlyThreeCharacterRoots) {
+    const SeparatorCase& c = GetParam();
+    std::unique_ptr<char[]> path = PathBuffer(c.path);
+    EXPECT_EQ(c.fits, AddTrailingSeparator(path.get()) != FALSE);
+    EXPECT_EQ(c.expected, std::string(path.get()));  // unchanged when refused
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddTrailingSeparatorTest,
+                         ::testing::ValuesIn(AddTrailingSeparatorCases()),
+                         [](const ::testing::TestParamInfo<SeparatorCase>& info) {
+                             return CaseName(std::string(info.param.label));
+                         });
 
 TEST_F(PathsTest, CopyTextAndAppendTextKeepTheZeroInsideTheRoom) {
     char small[8];

@@ -147,92 +147,120 @@ TEST_F(QuietTest, AfterTheRestartTheCleanupRunFinishesWhatWasInUse) {
     ExpectProductGone();
 }
 
-TEST_F(QuietTest, KeepSwitchKeepsTheDataFolderByteForByte) {
-    for (const char* arguments : {"/Q /K", "-Q -K", "/K/Q", "-K /Q"}) {
-        SCOPED_TRACE(arguments);
-        sim::Reset();
-        SetUp();
-        std::vector<std::string> dataBefore;
-        for (const std::string& line : sim::Tree()) {
-            if (line.find(kData) == 0) {
-                dataBefore.push_back(line);
-            }
+// A command line as a test name: "/Q /K" gives "SlashQ_SlashK", "" gives "None".
+std::string ArgumentsName(const ::testing::TestParamInfo<const char*>& info) {
+    std::string name;
+    for (const char* c = info.param; *c != '\0'; ++c) {
+        if (*c == '/') {
+            name += "Slash";
+        } else if (*c == '-') {
+            name += "Dash";
+        } else if (*c == ' ') {
+            name += "_";
+        } else {
+            name += *c;
         }
-        ASSERT_FALSE(dataBefore.empty());
-
-        EXPECT_EQ(Start(arguments), 0);
-
-        std::vector<std::string> dataAfter;
-        for (const std::string& line : sim::Tree()) {
-            if (line.find(kData) == 0) {
-                dataAfter.push_back(line);
-            }
-        }
-        EXPECT_EQ(dataAfter, dataBefore);
-        EXPECT_EQ(sim::Content(InData("WKLOG.TXT")), "log");
-        EXPECT_FALSE(sim::Exists(InInstall("README.TXT")));
-        EXPECT_FALSE(sim::Exists(InInstall("WKHOOK.DLL")));
-        // The cleanup ran at once: nothing waits for a restart. The kept data
-        // lies inside the program folder, so the folder stays; the program's
-        // own files are gone, so the product's record goes, as after the
-        // restart of an interactive run.
-        EXPECT_TRUE(sim::IsFolder(kInstall));
-        EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
-        EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
-        ExpectNothingShown();
     }
+    return name.empty() ? "None" : name;
 }
+
+class KeepSwitchTest : public QuietTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeepSwitchTest, KeepsTheDataFolderByteForByte) {
+    const char* arguments = GetParam();
+    std::vector<std::string> dataBefore;
+    for (const std::string& line : sim::Tree()) {
+        if (line.find(kData) == 0) {
+            dataBefore.push_back(line);
+        }
+    }
+    ASSERT_FALSE(dataBefore.empty());
+
+    EXPECT_EQ(Start(arguments), 0);
+
+    std::vector<std::string> dataAfter;
+    for (const std::string& line : sim::Tree()) {
+        if (line.find(kData) == 0) {
+            dataAfter.push_back(line);
+        }
+    }
+    EXPECT_EQ(dataAfter, dataBefore);
+    EXPECT_EQ(sim::Content(InData("WKLOG.TXT")), "log");
+    EXPECT_FALSE(sim::Exists(InInstall("README.TXT")));
+    EXPECT_FALSE(sim::Exists(InInstall("WKHOOK.DLL")));
+    // The cleanup ran at once: nothing waits for a restart. The kept data
+    // lies inside the program folder, so the folder stays; the program's
+    // own files are gone, so the product's record goes, as after the
+    // restart of an interactive run.
+    EXPECT_TRUE(sim::IsFolder(kInstall));
+    EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
+    EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
+    ExpectNothingShown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, KeepSwitchTest,
+                         ::testing::Values("/Q /K", "-Q -K", "/K/Q", "-K /Q"), ArgumentsName);
 
 // Without both folder values only the Add/Remove Programs entry goes, as in
 // an interactive run, and the product counts as not installed: 0.
-TEST_F(QuietTest, FoldersNotRecordedOnlyTakeTheEntryOutAndEndWithZero) {
-    for (const char* missing : {"InstallFolder", "DataFolder"}) {
-        SCOPED_TRACE(missing);
-        sim::Reset();
-        SetUp();
-        sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, missing, "");
-        Snapshot();
-        sim::ClearJournal();
+class FolderNotRecordedTest : public QuietTest,
+                              public ::testing::WithParamInterface<const char*> {};
 
-        EXPECT_EQ(Start("/Q"), 0);
+TEST_P(FolderNotRecordedTest, OnlyTakesTheEntryOutAndEndsWithZero) {
+    const char* missing = GetParam();
+    sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, missing, "");
+    Snapshot();
+    sim::ClearJournal();
 
-        EXPECT_FALSE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntry));
-        RecordUninstallEntry();
-        EXPECT_TRUE(Unchanged()) << "only the entry has gone";
-        EXPECT_TRUE(sim::StartedCommandLines().empty());
-        ExpectNothingShown();
-    }
+    EXPECT_EQ(Start("/Q"), 0);
+
+    EXPECT_FALSE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntry));
+    RecordUninstallEntry();
+    EXPECT_TRUE(Unchanged()) << "only the entry has gone";
+    EXPECT_TRUE(sim::StartedCommandLines().empty());
+    ExpectNothingShown();
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, FolderNotRecordedTest,
+                         ::testing::Values("InstallFolder", "DataFolder"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) + "Empty";
+                         });
 
 // Another run in progress, seen by its window or by the mutex it holds:
 // 1618, and nothing changes.
-TEST_F(QuietTest, AnotherRunInProgressEndsWith1618AndChangesNothing) {
-    for (bool byWindow : {true, false}) {
-        SCOPED_TRACE(byWindow ? "its window" : "its mutex");
-        sim::Reset();
-        SetUp();
-        if (byWindow) {
-            sim::AddForeignWindow("WKUninstall");
-        } else {
-            sim::AddForeignMutex("WKUninstall");
-        }
-        EXPECT_EQ(Start("/Q"), ERROR_INSTALL_ALREADY_RUNNING);
-        EXPECT_TRUE(Unchanged());
-        EXPECT_TRUE(sim::CreatedWindows().empty());
-        EXPECT_TRUE(sim::StartedCommandLines().empty());
-        ExpectNothingShown();
+class RunInProgressTest : public QuietTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RunInProgressTest, EndsWith1618AndChangesNothing) {
+    const bool byWindow = GetParam();
+    if (byWindow) {
+        sim::AddForeignWindow("WKUninstall");
+    } else {
+        sim::AddForeignMutex("WKUninstall");
     }
+    EXPECT_EQ(Start("/Q"), ERROR_INSTALL_ALREADY_RUNNING);
+    EXPECT_TRUE(Unchanged());
+    EXPECT_TRUE(sim::CreatedWindows().empty());
+    EXPECT_TRUE(sim::StartedCommandLines().empty());
+    ExpectNothingShown();
 }
 
+INSTANTIATE_TEST_SUITE_P(SeenBy, RunInProgressTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ItsWindow" : "ItsMutex");
+                         });
+
+class OtherStartTest : public QuietTest, public ::testing::WithParamInterface<const char*> {};
+
 // The other starts keep their code when another run is in progress.
-TEST_F(QuietTest, OnlyTheQuietStartReportsTheRunInProgress) {
+TEST_P(OtherStartTest, KeepsItsCodeWhileAnotherRunIsInProgress) {
     sim::AddForeignWindow("WKUninstall");
-    for (const char* arguments : {"", "/S", "/C", "/Q /C", "/C -Q", "/K"}) {
-        SCOPED_TRACE(arguments);
-        EXPECT_EQ(Start(arguments), 0);
-    }
+    EXPECT_EQ(Start(GetParam()), 0);
     EXPECT_TRUE(Unchanged());
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, OtherStartTest,
+                         ::testing::Values("", "/S", "/C", "/Q /C", "/C -Q", "/K"), ArgumentsName);
 
 // The run holds the mutex and its hidden main window for its whole life: a
 // program that the uninstall starts finds both.

@@ -174,47 +174,52 @@ TEST_P(RaceTest, ASwapAtAnyMomentCostsNoBystanderFile) {
 #endif
 }
 
+struct FolderHold {
+    const char* how;
+    DWORD share;  // of CreateFileA; 0xFFFFFFFF: a FindFirstFileA listing instead
+    DWORD swapError;
+};
+
+const FolderHold kFolderHolds[] = {
+    {"open without delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE, ERROR_SHARING_VIOLATION},
+    {"listed", 0xFFFFFFFF, ERROR_SHARING_VIOLATION},
+    {"open with delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0},
+};
+
+class FolderHoldTest : public MachineTest, public ::testing::WithParamInterface<FolderHold> {};
+
 // The swap itself is refused while a handle without FILE_SHARE_DELETE or an
 // open listing holds the folder: the racer meets ERROR_SHARING_VIOLATION, as
 // another process does under Wine, and so does the holder's own removal.
-TEST_F(MachineTest, AFolderHeldOpenCannotBeSwappedNorRemoved) {
-    const struct {
-        const char* how;
-        DWORD share;  // of CreateFileA; 0xFFFFFFFF: a FindFirstFileA listing instead
-        DWORD swapError;
-    } cases[] = {
-        {"open without delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE,
-         ERROR_SHARING_VIOLATION},
-        {"listed", 0xFFFFFFFF, ERROR_SHARING_VIOLATION},
-        {"open with delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.how);
-        sim::Reset();
-        sim::MakeFile("C:\\WK\\DATA\\First\\CP1.DAT");
-        sim::MakeFolder(kBystander);
-        WIN32_FIND_DATAA entry;
-        HANDLE hold =
-            c.share == 0xFFFFFFFF
-                ? FindFirstFileA("C:\\WK\\DATA\\First\\*.*", &entry)
-                : CreateFileA("C:\\WK\\DATA\\First", FILE_LIST_DIRECTORY | SYNCHRONIZE, c.share,
-                              NULL, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
-        ASSERT_NE(INVALID_HANDLE_VALUE, hold);
-        if (c.swapError != 0) {
-            EXPECT_TRUE(DeleteFileA("C:\\WK\\DATA\\First\\CP1.DAT"));  // what it holds may go
-            EXPECT_FALSE(RemoveDirectoryA("C:\\WK\\DATA\\First"));     // itself not, by anyone
-            EXPECT_EQ(c.swapError, GetLastError());
-        }
-        EXPECT_EQ(c.swapError,
-                  sim::SwapFolderForLink("C:\\WK\\DATA\\First", "C:\\Away", kBystander));
-        EXPECT_EQ(c.swapError == 0, sim::IsFolder("C:\\Away"));
-        EXPECT_TRUE(c.share == 0xFFFFFFFF ? FindClose(hold) : CloseHandle(hold));
-        if (c.swapError != 0) {
-            EXPECT_TRUE(RemoveDirectoryA("C:\\WK\\DATA\\First"));
-        }
+TEST_P(FolderHoldTest, AFolderHeldOpenCannotBeSwappedNorRemoved) {
+    const FolderHold& c = GetParam();
+    sim::MakeFile("C:\\WK\\DATA\\First\\CP1.DAT");
+    sim::MakeFolder(kBystander);
+    WIN32_FIND_DATAA entry;
+    HANDLE hold =
+        c.share == 0xFFFFFFFF
+            ? FindFirstFileA("C:\\WK\\DATA\\First\\*.*", &entry)
+            : CreateFileA("C:\\WK\\DATA\\First", FILE_LIST_DIRECTORY | SYNCHRONIZE, c.share, NULL,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                          NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hold);
+    if (c.swapError != 0) {
+        EXPECT_TRUE(DeleteFileA("C:\\WK\\DATA\\First\\CP1.DAT"));  // what it holds may go
+        EXPECT_FALSE(RemoveDirectoryA("C:\\WK\\DATA\\First"));     // itself not, by anyone
+        EXPECT_EQ(c.swapError, GetLastError());
+    }
+    EXPECT_EQ(c.swapError, sim::SwapFolderForLink("C:\\WK\\DATA\\First", "C:\\Away", kBystander));
+    EXPECT_EQ(c.swapError == 0, sim::IsFolder("C:\\Away"));
+    EXPECT_TRUE(c.share == 0xFFFFFFFF ? FindClose(hold) : CloseHandle(hold));
+    if (c.swapError != 0) {
+        EXPECT_TRUE(RemoveDirectoryA("C:\\WK\\DATA\\First"));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Holds, FolderHoldTest, ::testing::ValuesIn(kFolderHolds),
+                         [](const ::testing::TestParamInfo<FolderHold>& info) {
+                             return CaseName(info.param.how);
+                         });
 
 // Each folder is held with list access and without delete sharing, opened as
 // itself even when it is a link, before it is listed; the hold is released

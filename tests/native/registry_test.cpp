@@ -3,6 +3,7 @@
 // in the registry, and that it closes every key it opened.
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "records/registry.h"
@@ -99,39 +100,50 @@ std::vector<StoredFolder> StoredFolders() {
 
 class FolderReaderTest : public MachineTest, public ::testing::WithParamInterface<FolderReader> {};
 
-TEST_P(FolderReaderTest, GivesTheTextOrEmptyAndClosesTheKey) {
-    const FolderReader& reader = GetParam();
-    for (const StoredFolder& stored : StoredFolders()) {
-        SCOPED_TRACE(stored.label);
-        sim::Reset();
-        if (stored.keyExists) {
-            sim::RegCreateKey(HKEY_LOCAL_MACHINE, kSettingsKey);
-            sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, reader.otherValueName, "C:\\Other");
-        }
-        if (stored.valueExists) {
-            sim::RegSetBytes(HKEY_LOCAL_MACHINE, kSettingsKey, reader.valueName, stored.bytes,
-                             stored.type);
-        }
-        Output output(MAX_PATH);
-        BOOL found = reader.read(output.bytes.get());
-        EXPECT_EQ(stored.expected, output.Text());  // always written, emptied when absent
-        EXPECT_EQ(!stored.expected.empty(), found != FALSE);
-        EXPECT_EQ(std::vector<std::string>{OpenLine(HKEY_LOCAL_MACHINE, kSettingsKey, "0x1",
-                                                    stored.keyExists ? 0 : ERROR_FILE_NOT_FOUND)},
-                  sim::JournalOf("RegOpenKeyExA"));
-        // Only the reader's own value is asked for, and only when the key opened.
-        std::vector<std::string> queries = sim::JournalOf("RegQueryValueExA");
-        ASSERT_EQ(stored.keyExists ? 1u : 0u, queries.size());
-        if (stored.keyExists) {
-            EXPECT_NE(std::string::npos,
-                      queries[0].find(", " + std::string(reader.valueName) + ", NULL, 260)"))
-                << queries[0];
-            EXPECT_EQ(std::string::npos, queries[0].find(reader.otherValueName)) << queries[0];
-        }
-        EXPECT_EQ(stored.keyExists ? 1u : 0u, sim::JournalOf("RegCloseKey").size());
-        EXPECT_EQ(0, sim::OpenHandleCount());
+// One reader against one stored value.
+using StoredFolderCase = std::tuple<FolderReader, StoredFolder>;
+
+class StoredFolderTest : public MachineTest,
+                         public ::testing::WithParamInterface<StoredFolderCase> {};
+
+TEST_P(StoredFolderTest, GivesTheTextOrEmptyAndClosesTheKey) {
+    const FolderReader& reader = std::get<0>(GetParam());
+    const StoredFolder& stored = std::get<1>(GetParam());
+    if (stored.keyExists) {
+        sim::RegCreateKey(HKEY_LOCAL_MACHINE, kSettingsKey);
+        sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, reader.otherValueName, "C:\\Other");
     }
+    if (stored.valueExists) {
+        sim::RegSetBytes(HKEY_LOCAL_MACHINE, kSettingsKey, reader.valueName, stored.bytes,
+                         stored.type);
+    }
+    Output output(MAX_PATH);
+    BOOL found = reader.read(output.bytes.get());
+    EXPECT_EQ(stored.expected, output.Text());  // always written, emptied when absent
+    EXPECT_EQ(!stored.expected.empty(), found != FALSE);
+    EXPECT_EQ(std::vector<std::string>{OpenLine(HKEY_LOCAL_MACHINE, kSettingsKey, "0x1",
+                                                stored.keyExists ? 0 : ERROR_FILE_NOT_FOUND)},
+              sim::JournalOf("RegOpenKeyExA"));
+    // Only the reader's own value is asked for, and only when the key opened.
+    std::vector<std::string> queries = sim::JournalOf("RegQueryValueExA");
+    ASSERT_EQ(stored.keyExists ? 1u : 0u, queries.size());
+    if (stored.keyExists) {
+        EXPECT_NE(std::string::npos,
+                  queries[0].find(", " + std::string(reader.valueName) + ", NULL, 260)"))
+            << queries[0];
+        EXPECT_EQ(std::string::npos, queries[0].find(reader.otherValueName)) << queries[0];
+    }
+    EXPECT_EQ(stored.keyExists ? 1u : 0u, sim::JournalOf("RegCloseKey").size());
+    EXPECT_EQ(0, sim::OpenHandleCount());
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, StoredFolderTest,
+                         ::testing::Combine(::testing::ValuesIn(kFolderReaders),
+                                            ::testing::ValuesIn(StoredFolders())),
+                         [](const ::testing::TestParamInfo<StoredFolderCase>& info) {
+                             return std::string(std::get<0>(info.param).label) + "_" +
+                                    CaseName(std::get<1>(info.param).label);
+                         });
 
 TEST_P(FolderReaderTest, RefusedKeyGivesEmptyText) {
     const FolderReader& reader = GetParam();
@@ -263,27 +275,30 @@ std::vector<ShellFailure> ShellFailures() {
     };
 }
 
-TEST_P(ShellFolderReaderTest, FailuresReturnTheStatusWithTheOutputEmpty) {
-    const ShellCase& c = GetParam();
-    for (const ShellFailure& f : ShellFailures()) {
-        SCOPED_TRACE(f.label);
-        sim::Reset();
-        sim::SetWindows9x(c.windows9x);
-        if (f.state != ShellFailure::NoKey) {
-            sim::RegCreateKey(c.Root(), kShellFoldersKey);
-        }
-        if (f.state == ShellFailure::Stored) {
-            sim::RegSetBytes(c.Root(), kShellFoldersKey, c.Name(), f.bytes, f.type);
-        }
-        if (f.state == ShellFailure::Refused) {
-            sim::RegSetText(c.Root(), kShellFoldersKey, c.Name(), "C:\\Desktop");
-            sim::RegRefuseAccess(c.Root(), kShellFoldersKey, KEY_QUERY_VALUE);
-        }
-        Output output(f.size);
-        EXPECT_EQ(f.status, c.reader.read(output.bytes.get(), output.size));
-        EXPECT_EQ(f.expected, output.Text());
-        EXPECT_EQ(0, sim::OpenHandleCount());
+// One reader on one Windows family against one failure.
+using ShellFailureCase = std::tuple<ShellCase, ShellFailure>;
+
+class ShellFailureTest : public MachineTest,
+                         public ::testing::WithParamInterface<ShellFailureCase> {};
+
+TEST_P(ShellFailureTest, ReturnsTheStatusWithTheOutputEmpty) {
+    const ShellCase& c = std::get<0>(GetParam());
+    const ShellFailure& f = std::get<1>(GetParam());
+    sim::SetWindows9x(c.windows9x);
+    if (f.state != ShellFailure::NoKey) {
+        sim::RegCreateKey(c.Root(), kShellFoldersKey);
     }
+    if (f.state == ShellFailure::Stored) {
+        sim::RegSetBytes(c.Root(), kShellFoldersKey, c.Name(), f.bytes, f.type);
+    }
+    if (f.state == ShellFailure::Refused) {
+        sim::RegSetText(c.Root(), kShellFoldersKey, c.Name(), "C:\\Desktop");
+        sim::RegRefuseAccess(c.Root(), kShellFoldersKey, KEY_QUERY_VALUE);
+    }
+    Output output(f.size);
+    EXPECT_EQ(f.status, c.reader.read(output.bytes.get(), output.size));
+    EXPECT_EQ(f.expected, output.Text());
+    EXPECT_EQ(0, sim::OpenHandleCount());
 }
 
 std::vector<ShellCase> ShellCases() {
@@ -299,6 +314,16 @@ INSTANTIATE_TEST_SUITE_P(Readers, ShellFolderReaderTest, ::testing::ValuesIn(She
                          [](const ::testing::TestParamInfo<ShellCase>& info) {
                              return std::string(info.param.reader.label) +
                                     (info.param.windows9x ? "On9x" : "OnNT");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Readers, ShellFailureTest,
+                         ::testing::Combine(::testing::ValuesIn(ShellCases()),
+                                            ::testing::ValuesIn(ShellFailures())),
+                         [](const ::testing::TestParamInfo<ShellFailureCase>& info) {
+                             const ShellCase& c = std::get<0>(info.param);
+                             return std::string(c.reader.label) +
+                                    (c.windows9x ? "On9x_" : "OnNT_") +
+                                    CaseName(std::get<1>(info.param).label);
                          });
 
 // ---- RemoveUninstallEntry ----------------------------------------------------
@@ -334,57 +359,64 @@ TEST_F(RemoveUninstallEntryTest, DeletesTheValuesThenTheEntryKey) {
     EXPECT_EQ(0, sim::OpenHandleCount());
 }
 
+struct EntryKeysCase {
+    const char* label;
+    bool entryExists;
+    bool uninstallKeyExists;
+    bool refuseUninstallKey;
+    LONG status;
+};
+
+const EntryKeysCase kEntryKeysCases[] = {
+    {"no entry key", false, true, false, ERROR_FILE_NOT_FOUND},
+    {"no uninstall key at all", false, false, false, ERROR_FILE_NOT_FOUND},
+    {"uninstall key refused", true, true, true, ERROR_ACCESS_DENIED},
+};
+
+class RemoveUninstallEntryResultTest : public MachineTest,
+                                       public ::testing::WithParamInterface<EntryKeysCase> {};
+
 // The result is the last step's: deleting the entry key, or opening the
 // uninstall key when that fails; the first step never shows in it.
-TEST_F(RemoveUninstallEntryTest, ResultIsTheStatusOfTheLastStep) {
-    const struct {
-        const char* label;
-        bool entryExists;
-        bool uninstallKeyExists;
-        bool refuseUninstallKey;
-        LONG status;
-        bool valuesGone;
-    } cases[] = {
-        {"no entry key", false, true, false, ERROR_FILE_NOT_FOUND, true},
-        {"no uninstall key at all", false, false, false, ERROR_FILE_NOT_FOUND, true},
-        {"uninstall key refused", true, true, true, ERROR_ACCESS_DENIED, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        sim::Reset();
-        if (c.uninstallKeyExists) {
-            sim::RegCreateKey(HKEY_LOCAL_MACHINE, kUninstallKey);
-        }
-        if (c.entryExists) {
-            sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName", "Waypoint Keeper");
-            sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString", "\"C:\\WK.EXE\"");
-            sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "Publisher", "Kestrova");
-        }
-        if (c.refuseUninstallKey) {
-            sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_ALL_ACCESS);
-        }
-        EXPECT_EQ(c.status, RemoveUninstallEntry());
-        // Both keys are tried whatever the first step met.
-        std::vector<std::string> opens = sim::JournalOf("RegOpenKeyExA");
-        ASSERT_EQ(2u, opens.size());
-        EXPECT_EQ(OpenLine(HKEY_LOCAL_MACHINE, kEntryKey, "0xf003f",
-                           c.entryExists ? 0 : ERROR_FILE_NOT_FOUND),
-                  opens[0]);
-        EXPECT_EQ(0u, opens[1].find(OpenLine(HKEY_LOCAL_MACHINE, kUninstallKey, "0xf003f",
-                                             c.uninstallKeyExists && !c.refuseUninstallKey ? 0
-                                             : c.uninstallKeyExists ? ERROR_ACCESS_DENIED
-                                                                    : ERROR_FILE_NOT_FOUND)))
-            << opens[1];
-        if (c.entryExists) {
-            EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName"));
-            EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString"));
-            EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kEntryKey, "Publisher"));
-        }
-        EXPECT_EQ(c.uninstallKeyExists && !c.refuseUninstallKey ? 1u : 0u,
-                  sim::JournalOf("RegDeleteKeyA").size());
-        EXPECT_EQ(0, sim::OpenHandleCount());
+TEST_P(RemoveUninstallEntryResultTest, IsTheStatusOfTheLastStep) {
+    const EntryKeysCase& c = GetParam();
+    if (c.uninstallKeyExists) {
+        sim::RegCreateKey(HKEY_LOCAL_MACHINE, kUninstallKey);
     }
+    if (c.entryExists) {
+        sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName", "Waypoint Keeper");
+        sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString", "\"C:\\WK.EXE\"");
+        sim::RegSetText(HKEY_LOCAL_MACHINE, kEntryKey, "Publisher", "Kestrova");
+    }
+    if (c.refuseUninstallKey) {
+        sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_ALL_ACCESS);
+    }
+    EXPECT_EQ(c.status, RemoveUninstallEntry());
+    // Both keys are tried whatever the first step met.
+    std::vector<std::string> opens = sim::JournalOf("RegOpenKeyExA");
+    ASSERT_EQ(2u, opens.size());
+    EXPECT_EQ(OpenLine(HKEY_LOCAL_MACHINE, kEntryKey, "0xf003f",
+                       c.entryExists ? 0 : ERROR_FILE_NOT_FOUND),
+              opens[0]);
+    EXPECT_EQ(0u, opens[1].find(OpenLine(HKEY_LOCAL_MACHINE, kUninstallKey, "0xf003f",
+                                         c.uninstallKeyExists && !c.refuseUninstallKey ? 0
+                                         : c.uninstallKeyExists ? ERROR_ACCESS_DENIED
+                                                                : ERROR_FILE_NOT_FOUND)))
+        << opens[1];
+    if (c.entryExists) {
+        EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayName"));
+        EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString"));
+        EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kEntryKey, "Publisher"));
+    }
+    EXPECT_EQ(c.uninstallKeyExists && !c.refuseUninstallKey ? 1u : 0u,
+              sim::JournalOf("RegDeleteKeyA").size());
+    EXPECT_EQ(0, sim::OpenHandleCount());
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, RemoveUninstallEntryResultTest, ::testing::ValuesIn(kEntryKeysCases),
+                         [](const ::testing::TestParamInfo<EntryKeysCase>& info) {
+                             return CaseName(info.param.label);
+                         });
 
 TEST_F(RemoveUninstallEntryTest, EntryWithMoreValuesGoesWhole) {
     RecordProduct(kProgramFolder, kDataFolderPath);
@@ -426,59 +458,68 @@ TEST_F(RemoveProductSettingsTest, EmptiesTheSettingsKeyAndDeletesTheVendorSubkey
     EXPECT_EQ(0, sim::OpenHandleCount());
 }
 
+struct SettingsKeysCase {
+    const char* label;
+    bool settings;
+    bool vendorSubkey;
+    bool vendorKey;
+    bool refuseSettings;
+    bool refuseVendor;
+    LONG status;
+};
+
+const SettingsKeysCase kSettingsKeysCases[] = {
+    {"no WaypointKeeper subkey", true, false, true, false, false, ERROR_SUCCESS},
+    {"no settings key", false, true, true, false, false, ERROR_SUCCESS},
+    {"no vendor key", false, false, false, false, false, ERROR_FILE_NOT_FOUND},
+    {"vendor key refused", true, true, true, false, true, ERROR_ACCESS_DENIED},
+    {"settings key refused", true, true, true, true, false, ERROR_SUCCESS},
+};
+
+class RemoveProductSettingsResultTest : public MachineTest,
+                                        public ::testing::WithParamInterface<SettingsKeysCase> {};
+
 // The result is the status of opening the vendor key: 0 whenever it opens,
 // whatever became of the subkey.
-TEST_F(RemoveProductSettingsTest, ResultIsTheStatusOfOpeningTheVendorKey) {
-    const struct {
-        const char* label;
-        bool settings;
-        bool vendorSubkey;
-        bool vendorKey;
-        bool refuseSettings;
-        bool refuseVendor;
-        LONG status;
-    } cases[] = {
-        {"no WaypointKeeper subkey", true, false, true, false, false, ERROR_SUCCESS},
-        {"no settings key", false, true, true, false, false, ERROR_SUCCESS},
-        {"no vendor key", false, false, false, false, false, ERROR_FILE_NOT_FOUND},
-        {"vendor key refused", true, true, true, false, true, ERROR_ACCESS_DENIED},
-        {"settings key refused", true, true, true, true, false, ERROR_SUCCESS},
-    };
+TEST_P(RemoveProductSettingsResultTest, IsTheStatusOfOpeningTheVendorKey) {
+    const SettingsKeysCase& c = GetParam();
     const std::string subkey = std::string(kVendorKey) + "\\WaypointKeeper";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        sim::Reset();
-        if (c.vendorKey) {
-            sim::RegCreateKey(HKEY_LOCAL_MACHINE, kVendorKey);
-        }
-        if (c.settings) {
-            sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder", kProgramFolder);
-            sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder", kDataFolderPath);
-        }
-        if (c.vendorSubkey) {
-            sim::RegCreateKey(HKEY_LOCAL_MACHINE, subkey);
-        }
-        if (c.refuseSettings) {
-            sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kSettingsKey, KEY_SET_VALUE);
-        }
-        if (c.refuseVendor) {
-            sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kVendorKey, KEY_SET_VALUE);
-        }
-        EXPECT_EQ(c.status, RemoveProductSettings());
-        if (c.settings) {
-            EXPECT_EQ(c.refuseSettings,
-                      sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
-            EXPECT_EQ(c.refuseSettings,
-                      sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder"));
-            EXPECT_TRUE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kSettingsKey));
-        }
-        if (c.vendorSubkey) {
-            EXPECT_EQ(c.refuseVendor, sim::RegHasKey(HKEY_LOCAL_MACHINE, subkey));
-        }
-        EXPECT_EQ(2u, sim::JournalOf("RegOpenKeyExA").size());  // both steps are tried
-        EXPECT_EQ(0, sim::OpenHandleCount());
+    if (c.vendorKey) {
+        sim::RegCreateKey(HKEY_LOCAL_MACHINE, kVendorKey);
     }
+    if (c.settings) {
+        sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder", kProgramFolder);
+        sim::RegSetText(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder", kDataFolderPath);
+    }
+    if (c.vendorSubkey) {
+        sim::RegCreateKey(HKEY_LOCAL_MACHINE, subkey);
+    }
+    if (c.refuseSettings) {
+        sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kSettingsKey, KEY_SET_VALUE);
+    }
+    if (c.refuseVendor) {
+        sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kVendorKey, KEY_SET_VALUE);
+    }
+    EXPECT_EQ(c.status, RemoveProductSettings());
+    if (c.settings) {
+        EXPECT_EQ(c.refuseSettings,
+                  sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
+        EXPECT_EQ(c.refuseSettings,
+                  sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder"));
+        EXPECT_TRUE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kSettingsKey));
+    }
+    if (c.vendorSubkey) {
+        EXPECT_EQ(c.refuseVendor, sim::RegHasKey(HKEY_LOCAL_MACHINE, subkey));
+    }
+    EXPECT_EQ(2u, sim::JournalOf("RegOpenKeyExA").size());  // both steps are tried
+    EXPECT_EQ(0, sim::OpenHandleCount());
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, RemoveProductSettingsResultTest,
+                         ::testing::ValuesIn(kSettingsKeysCases),
+                         [](const ::testing::TestParamInfo<SettingsKeysCase>& info) {
+                             return CaseName(info.param.label);
+                         });
 
 // ---- RemoveRunEntry ------------------------------------------------------------
 
@@ -496,38 +537,46 @@ TEST_F(RemoveRunEntryTest, DeletesOnlyTheProductsValue) {
     EXPECT_EQ(0, sim::OpenHandleCount());
 }
 
-TEST_F(RemoveRunEntryTest, FailuresReturnTheirStatusAndCloseTheKey) {
-    const struct {
-        const char* label;
-        bool key;
-        bool value;
-        bool refused;
-        LONG status;
-        size_t deletions;
-    } cases[] = {
-        {"value absent", true, false, false, ERROR_FILE_NOT_FOUND, 1},
-        {"Run key absent", false, false, false, ERROR_FILE_NOT_FOUND, 0},
-        {"Run key refused", true, true, true, ERROR_ACCESS_DENIED, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        sim::Reset();
-        if (c.key) {
-            sim::RegSetText(HKEY_LOCAL_MACHINE, kRunKey, "Other", "C:\\OTHER.EXE");
-        }
-        if (c.value) {
-            sim::RegSetText(HKEY_LOCAL_MACHINE, kRunKey, "WaypointKeeper", "C:\\WK\\WKSCHED.EXE");
-        }
-        if (c.refused) {
-            sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kRunKey, KEY_SET_VALUE);
-        }
-        EXPECT_EQ(c.status, RemoveRunEntry());
-        EXPECT_EQ(c.deletions, sim::JournalOf("RegDeleteValueA").size());
-        EXPECT_EQ(c.deletions, sim::JournalOf("RegCloseKey").size());
-        EXPECT_EQ(c.value, sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunKey, "WaypointKeeper"));
-        EXPECT_EQ(0, sim::OpenHandleCount());
+struct RunKeyFailure {
+    const char* label;
+    bool key;
+    bool value;
+    bool refused;
+    LONG status;
+    size_t deletions;
+};
+
+const RunKeyFailure kRunKeyFailures[] = {
+    {"value absent", true, false, false, ERROR_FILE_NOT_FOUND, 1},
+    {"Run key absent", false, false, false, ERROR_FILE_NOT_FOUND, 0},
+    {"Run key refused", true, true, true, ERROR_ACCESS_DENIED, 0},
+};
+
+class RemoveRunEntryFailureTest : public MachineTest,
+                                  public ::testing::WithParamInterface<RunKeyFailure> {};
+
+TEST_P(RemoveRunEntryFailureTest, ReturnsItsStatusAndClosesTheKey) {
+    const RunKeyFailure& c = GetParam();
+    if (c.key) {
+        sim::RegSetText(HKEY_LOCAL_MACHINE, kRunKey, "Other", "C:\\OTHER.EXE");
     }
+    if (c.value) {
+        sim::RegSetText(HKEY_LOCAL_MACHINE, kRunKey, "WaypointKeeper", "C:\\WK\\WKSCHED.EXE");
+    }
+    if (c.refused) {
+        sim::RegRefuseAccess(HKEY_LOCAL_MACHINE, kRunKey, KEY_SET_VALUE);
+    }
+    EXPECT_EQ(c.status, RemoveRunEntry());
+    EXPECT_EQ(c.deletions, sim::JournalOf("RegDeleteValueA").size());
+    EXPECT_EQ(c.deletions, sim::JournalOf("RegCloseKey").size());
+    EXPECT_EQ(c.value, sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunKey, "WaypointKeeper"));
+    EXPECT_EQ(0, sim::OpenHandleCount());
 }
+
+INSTANTIATE_TEST_SUITE_P(Failures, RemoveRunEntryFailureTest, ::testing::ValuesIn(kRunKeyFailures),
+                         [](const ::testing::TestParamInfo<RunKeyFailure>& info) {
+                             return CaseName(info.param.label);
+                         });
 
 // ---- WriteRunOnceValue ---------------------------------------------------------
 

@@ -40,9 +40,9 @@ struct RenameCase {
     std::string after;
 };
 
-TEST(AddRenameLineTest, AddsTheLineToTheRenameSectionOrMakesOne) {
+std::vector<RenameCase> RenameSectionCases() {
     const std::string line = "NUL=C:\\WK\\B.DLL\r\n";
-    const RenameCase cases[] = {
+    return {
         {"no file yet", "", "[rename]\r\n" + line},
         {"no [rename] section", "[boot]\r\nshell=explorer.exe\r\n",
          "[boot]\r\nshell=explorer.exe\r\n[rename]\r\n" + line},
@@ -59,13 +59,21 @@ TEST(AddRenameLineTest, AddsTheLineToTheRenameSectionOrMakesOne) {
         {"header not at the start of its line", "x[rename]\r\n",
          "x[rename]\r\n[rename]\r\n" + line},
     };
-    for (const RenameCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        Added added = AddLine(c.before, "C:\\WK\\B.DLL", static_cast<DWORD>(c.after.size()));
-        EXPECT_EQ(c.after.size(), added.length);
-        EXPECT_EQ(c.after, added.text);
-    }
 }
+
+class RenameSectionTest : public ::testing::TestWithParam<RenameCase> {};
+
+TEST_P(RenameSectionTest, AddsTheLineToTheRenameSectionOrMakesOne) {
+    const RenameCase& c = GetParam();
+    Added added = AddLine(c.before, "C:\\WK\\B.DLL", static_cast<DWORD>(c.after.size()));
+    EXPECT_EQ(c.after.size(), added.length);
+    EXPECT_EQ(c.after, added.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenameSectionTest, ::testing::ValuesIn(RenameSectionCases()),
+                         [](const ::testing::TestParamInfo<RenameCase>& info) {
+                             return CaseName(std::string(info.param.label));
+                         });
 
 // The lines of the section named `name` (header excluded), "" when absent.
 std::vector<std::string> SectionLines(const std::string& ini, const std::string& name) {

@@ -2,6 +2,7 @@
 // of its data folder.
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "files/shortcuts.h"
@@ -38,20 +39,43 @@ struct Family {
 const Family kNt = {"NT", false, kCommonDesktop, kCommonPrograms, kUserDesktop, kUserPrograms};
 const Family k9x = {"9x", true, kUserDesktop, kUserPrograms, kCommonDesktop, kCommonPrograms};
 
-class ShortcutsTest : public MachineTest, public ::testing::WithParamInterface<Family> {
+const Family& FamilyOf(const Family& family) {
+    return family;
+}
+template <typename Row>
+const Family& FamilyOf(const std::tuple<Family, Row>& param) {
+    return std::get<0>(param);
+}
+
+// One family's machine, its Shell Folders recorded; `Param` is the family,
+// or the family with one row of a table.
+template <typename Param>
+class FamilyTest : public MachineTest, public ::testing::WithParamInterface<Param> {
    protected:
     void SetUp() override {
         MachineTest::SetUp();
-        sim::SetWindows9x(GetParam().windows9x);
+        sim::SetWindows9x(family().windows9x);
         RecordShellFolders();
     }
+    const Family& family() const {
+        return FamilyOf(this->GetParam());
+    }
     std::string Desktop(const std::string& name) const {
-        return std::string(GetParam().desktop) + "\\" + name;
+        return std::string(family().desktop) + "\\" + name;
     }
     std::string Programs(const std::string& name) const {
-        return std::string(GetParam().programs) + "\\" + name;
+        return std::string(family().programs) + "\\" + name;
     }
 };
+
+class ShortcutsTest : public FamilyTest<Family> {};
+
+// A test name of one family and one row: "NT_EmptyGroup".
+template <typename Row>
+std::string FamilyRowName(const ::testing::TestParamInfo<std::tuple<Family, Row>>& info,
+                          const std::string& row) {
+    return std::string(std::get<0>(info.param).name) + "_" + CaseName(row);
+}
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, ShortcutsTest, ::testing::Values(kNt, k9x),
                          [](const ::testing::TestParamInfo<Family>& info) {
@@ -101,53 +125,60 @@ struct ProgramsEntryCase {
     std::vector<std::string> kept;
 };
 
-TEST_P(ShortcutsTest, TheProgramsEntryIsTheGroupFolderOrElseTheShortcut) {
-    const ProgramsEntryCase cases[] = {
-        {"shortcut only",
-         {"Waypoint Keeper.lnk", "Other.lnk"},
-         {},
-         {"Waypoint Keeper.lnk"},
-         {"Other.lnk"}},
-        {"group and shortcut beside it",
-         {"Waypoint Keeper\\Waypoint Keeper.lnk", "Waypoint Keeper.lnk"},
-         {},
-         {"Waypoint Keeper"},
-         {"Waypoint Keeper.lnk"}},
-        {"empty group",
-         {"Waypoint Keeper.lnk"},
-         {"Waypoint Keeper"},
-         {"Waypoint Keeper"},
-         {"Waypoint Keeper.lnk"}},
-        {"a file without extension is no group",
-         {"Waypoint Keeper", "Waypoint Keeper.lnk"},
-         {},
-         {"Waypoint Keeper.lnk"},
-         {"Waypoint Keeper"}},
-        {"nothing there", {"Other.lnk"}, {}, {}, {"Other.lnk"}},
-    };
-    for (const ProgramsEntryCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        sim::Reset();
-        sim::SetWindows9x(GetParam().windows9x);
-        RecordShellFolders();
-        for (const std::string& file : c.files) {
-            sim::MakeFile(Programs(file));
-        }
-        for (const std::string& folder : c.folders) {
-            sim::MakeFolder(Programs(folder));
-        }
+const ProgramsEntryCase kProgramsEntryCases[] = {
+    {"shortcut only",
+     {"Waypoint Keeper.lnk", "Other.lnk"},
+     {},
+     {"Waypoint Keeper.lnk"},
+     {"Other.lnk"}},
+    {"group and shortcut beside it",
+     {"Waypoint Keeper\\Waypoint Keeper.lnk", "Waypoint Keeper.lnk"},
+     {},
+     {"Waypoint Keeper"},
+     {"Waypoint Keeper.lnk"}},
+    {"empty group",
+     {"Waypoint Keeper.lnk"},
+     {"Waypoint Keeper"},
+     {"Waypoint Keeper"},
+     {"Waypoint Keeper.lnk"}},
+    {"a file without extension is no group",
+     {"Waypoint Keeper", "Waypoint Keeper.lnk"},
+     {},
+     {"Waypoint Keeper.lnk"},
+     {"Waypoint Keeper"}},
+    {"nothing there", {"Other.lnk"}, {}, {}, {"Other.lnk"}},
+};
 
-        RemoveShortcuts();
+using ProgramsEntryParam = std::tuple<Family, ProgramsEntryCase>;
 
-        for (const std::string& item : c.gone) {
-            EXPECT_FALSE(sim::Exists(Programs(item))) << item;
-        }
-        for (const std::string& item : c.kept) {
-            EXPECT_TRUE(sim::Exists(Programs(item))) << item;
-        }
-        EXPECT_EQ(sim::OpenHandleCount(), 0);
+class ProgramsEntryTest : public FamilyTest<ProgramsEntryParam> {};
+
+TEST_P(ProgramsEntryTest, IsTheGroupFolderOrElseTheShortcut) {
+    const ProgramsEntryCase& c = std::get<1>(GetParam());
+    for (const std::string& file : c.files) {
+        sim::MakeFile(Programs(file));
     }
+    for (const std::string& folder : c.folders) {
+        sim::MakeFolder(Programs(folder));
+    }
+
+    RemoveShortcuts();
+
+    for (const std::string& item : c.gone) {
+        EXPECT_FALSE(sim::Exists(Programs(item))) << item;
+    }
+    for (const std::string& item : c.kept) {
+        EXPECT_TRUE(sim::Exists(Programs(item))) << item;
+    }
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothFamilies, ProgramsEntryTest,
+                         ::testing::Combine(::testing::Values(kNt, k9x),
+                                            ::testing::ValuesIn(kProgramsEntryCases)),
+                         [](const ::testing::TestParamInfo<ProgramsEntryParam>& info) {
+                             return FamilyRowName(info, std::get<1>(info.param).name);
+                         });
 
 // The two shortcuts get no attribute change and no deletion at restart.
 TEST_P(ShortcutsTest, AReadOnlyOrOpenShortcutStaysAndIsNotScheduled) {
@@ -184,33 +215,42 @@ TEST_P(ShortcutsTest, AProgramGroupThatIsALinkIsNeverEntered) {
     EXPECT_TRUE(sim::PendingDeletes().empty());
 }
 
-TEST_P(ShortcutsTest, AMissingShellFolderValueSkipsOnlyItsOwnItem) {
-    const char* desktopName = GetParam().windows9x ? "desktop" : "Common Desktop";
-    const char* programsName = GetParam().windows9x ? "programs" : "Common Programs";
-    HKEY root = GetParam().windows9x ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+// The family, and whether the desktop's value is the missing one (else the
+// Programs folder's).
+using MissingValueParam = std::tuple<Family, bool>;
 
-    for (const char* missing : {desktopName, programsName}) {
-        SCOPED_TRACE(missing);
-        sim::Reset();
-        sim::SetWindows9x(GetParam().windows9x);
-        RecordShellFolders();
-        // The value goes, the folder and the shortcuts stay.
-        std::string keep = std::string(missing) == desktopName ? programsName : desktopName;
-        std::string keepValue = sim::RegGetBytes(root, kShellFoldersKey, keep);
-        sim::RegRemoveKey(root, kShellFoldersKey);
-        sim::RegSetBytes(root, kShellFoldersKey, keep, keepValue, REG_SZ);
-        sim::MakeFile(Desktop("Waypoint Keeper.LNK"));
-        sim::MakeFile(Programs("Waypoint Keeper.lnk"));
+class MissingShellFolderValueTest : public FamilyTest<MissingValueParam> {};
 
-        RemoveShortcuts();
+TEST_P(MissingShellFolderValueTest, SkipsOnlyItsOwnItem) {
+    const char* desktopName = family().windows9x ? "desktop" : "Common Desktop";
+    const char* programsName = family().windows9x ? "programs" : "Common Programs";
+    HKEY root = family().windows9x ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    const char* missing = std::get<1>(GetParam()) ? desktopName : programsName;
 
-        bool desktopRead = std::string(missing) != desktopName;
-        EXPECT_EQ(sim::Exists(Desktop("Waypoint Keeper.LNK")), !desktopRead);
-        EXPECT_EQ(sim::Exists(Programs("Waypoint Keeper.lnk")), desktopRead);
-        EXPECT_EQ(PathsOf("DeleteFileA").size(), 1u);
-        EXPECT_EQ(sim::OpenHandleCount(), 0);
-    }
+    // The value goes, the folder and the shortcuts stay.
+    std::string keep = std::string(missing) == desktopName ? programsName : desktopName;
+    std::string keepValue = sim::RegGetBytes(root, kShellFoldersKey, keep);
+    sim::RegRemoveKey(root, kShellFoldersKey);
+    sim::RegSetBytes(root, kShellFoldersKey, keep, keepValue, REG_SZ);
+    sim::MakeFile(Desktop("Waypoint Keeper.LNK"));
+    sim::MakeFile(Programs("Waypoint Keeper.lnk"));
+
+    RemoveShortcuts();
+
+    bool desktopRead = std::string(missing) != desktopName;
+    EXPECT_EQ(sim::Exists(Desktop("Waypoint Keeper.LNK")), !desktopRead);
+    EXPECT_EQ(sim::Exists(Programs("Waypoint Keeper.lnk")), desktopRead);
+    EXPECT_EQ(PathsOf("DeleteFileA").size(), 1u);
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothFamilies, MissingShellFolderValueTest,
+                         ::testing::Combine(::testing::Values(kNt, k9x), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<MissingValueParam>& info) {
+                             return FamilyRowName(info, std::get<1>(info.param)
+                                                            ? "desktop value missing"
+                                                            : "programs value missing");
+                         });
 
 TEST_P(ShortcutsTest, ADriveRootAsDesktopOrProgramsFolderGetsNoDoubledSeparator) {
     HKEY root = GetParam().windows9x ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
@@ -233,27 +273,38 @@ TEST_P(ShortcutsTest, ADriveRootAsDesktopOrProgramsFolderGetsNoDoubledSeparator)
 
 // The shortcut's full path must fit in 260 characters with the zero; one that
 // would not is not acted on, and nothing is written beyond the working path.
-TEST_P(ShortcutsTest, ADesktopPathThatWouldNotFitIsSkipped) {
-    HKEY root = GetParam().windows9x ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-    const char* value = GetParam().windows9x ? "desktop" : "Common Desktop";
+// The family and the length of its desktop folder.
+using DesktopLengthParam = std::tuple<Family, size_t>;
+
+class LongDesktopTest : public FamilyTest<DesktopLengthParam> {};
+
+TEST_P(LongDesktopTest, ADesktopPathThatWouldNotFitIsSkipped) {
+    const size_t length = std::get<1>(GetParam());
+    HKEY root = family().windows9x ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    const char* value = family().windows9x ? "desktop" : "Common Desktop";
     // "\Waypoint Keeper.LNK" is 20 characters.
-    for (size_t length : {239u, 240u}) {
-        SCOPED_TRACE(length);
-        sim::ClearJournal();
-        std::string desktop = "C:\\" + std::string(length - 3, 'd');
-        sim::RegSetText(root, kShellFoldersKey, value, desktop);
-        sim::MakeFolder(desktop);
+    sim::ClearJournal();
+    std::string desktop = "C:\\" + std::string(length - 3, 'd');
+    sim::RegSetText(root, kShellFoldersKey, value, desktop);
+    sim::MakeFolder(desktop);
 
-        RemoveShortcuts();
+    RemoveShortcuts();
 
-        std::vector<std::string> deleted = PathsOf("DeleteFileA");
-        bool tried = Contains(deleted, desktop + "\\Waypoint Keeper.LNK");
-        EXPECT_EQ(tried, length == 239u);
-        for (const std::string& path : deleted) {
-            EXPECT_TRUE(path.size() < 260u) << path;
-        }
+    std::vector<std::string> deleted = PathsOf("DeleteFileA");
+    bool tried = Contains(deleted, desktop + "\\Waypoint Keeper.LNK");
+    EXPECT_EQ(tried, length == 239u);
+    for (const std::string& path : deleted) {
+        EXPECT_TRUE(path.size() < 260u) << path;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothFamilies, LongDesktopTest,
+                         ::testing::Combine(::testing::Values(kNt, k9x),
+                                            ::testing::Values<size_t>(239u, 240u)),
+                         [](const ::testing::TestParamInfo<DesktopLengthParam>& info) {
+                             return FamilyRowName(
+                                 info, "length " + std::to_string(std::get<1>(info.param)));
+                         });
 
 // ---- RemoveDataFolders -------------------------------------------------------
 
@@ -349,29 +400,38 @@ TEST_F(DataFoldersTest, AReadOnlyLogStaysAndIsNotScheduled) {
     EXPECT_TRUE(sim::PendingDeletes().empty());
 }
 
-TEST_F(DataFoldersTest, FolderNamesAreFormedWithOneSeparator) {
-    const struct {
-        const char* folder;
-        const char* first;  // where "First" is looked for
-        const char* log;
-    } cases[] = {
-        {"D:\\", "D:\\First", "D:\\WKLOG.TXT"},
-        {"C:\\WK\\DATA", "C:\\WK\\DATA\\First", "C:\\WK\\DATA\\WKLOG.TXT"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.folder);
-        sim::Reset();
-        sim::MakeFile(std::string(c.first) + "\\CP.DAT");
-        sim::MakeFile(c.log);
+struct DataFolderNames {
+    const char* label;
+    const char* folder;
+    const char* first;  // where "First" is looked for
+    const char* log;
+};
 
-        RemoveDataFolders(c.folder);
+const DataFolderNames kDataFolderNames[] = {
+    {"drive root", "D:\\", "D:\\First", "D:\\WKLOG.TXT"},
+    {"folder", "C:\\WK\\DATA", "C:\\WK\\DATA\\First", "C:\\WK\\DATA\\WKLOG.TXT"},
+};
 
-        EXPECT_FALSE(sim::Exists(c.first));
-        EXPECT_FALSE(sim::Exists(c.log));
-        EXPECT_TRUE(Contains(PathsOf("RemoveDirectoryA"), c.first));
-        EXPECT_EQ(PathsOf("DeleteFileA").back(), c.log);
-    }
+class DataFolderNamesTest : public MachineTest,
+                            public ::testing::WithParamInterface<DataFolderNames> {};
+
+TEST_P(DataFolderNamesTest, AreFormedWithOneSeparator) {
+    const DataFolderNames& c = GetParam();
+    sim::MakeFile(std::string(c.first) + "\\CP.DAT");
+    sim::MakeFile(c.log);
+
+    RemoveDataFolders(c.folder);
+
+    EXPECT_FALSE(sim::Exists(c.first));
+    EXPECT_FALSE(sim::Exists(c.log));
+    EXPECT_TRUE(Contains(PathsOf("RemoveDirectoryA"), c.first));
+    EXPECT_EQ(PathsOf("DeleteFileA").back(), c.log);
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, DataFolderNamesTest, ::testing::ValuesIn(kDataFolderNames),
+                         [](const ::testing::TestParamInfo<DataFolderNames>& info) {
+                             return CaseName(info.param.label);
+                         });
 
 // With a data folder of 250 characters "Preserved" and "WKLOG.TXT" would not
 // fit the working path: they are skipped, the shorter names are handled.

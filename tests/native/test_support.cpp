@@ -16,11 +16,13 @@ void MachineTest::SetUp() {
     sim::Reset();
     UseExecutableResources();
     ResetAppState();
+    LanguageModule = NULL;
     AppState.Instance = sim::ExecutableModule();
 }
 
 void MachineTest::TearDown() {
     ResetAppState();
+    LanguageModule = NULL;
 }
 
 void RecordUninstallEntry() {

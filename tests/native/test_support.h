@@ -9,10 +9,12 @@
 
 #include "base/app_state.h"
 #include "platform/sim/sim.h"
+#include "texts/language.h"
 
 // Every native test derives from this: the machine is new, with the dialog
 // template and the icon of the resource script; AppState is zero, Instance is
-// the simulated executable.
+// the simulated executable; LanguageModule is NULL until a test or
+// LoadLanguageModule sets it.
 class MachineTest : public ::testing::Test {
    protected:
     void SetUp() override;

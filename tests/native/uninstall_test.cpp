@@ -99,7 +99,7 @@ class UninstallTest : public MachineTest {
     void SetUp() override {
         MachineTest::SetUp();
         sim::SetExecutableStrings(ExecutableStringTable());
-        AppState.LanguageModule = AppState.Instance;
+        LanguageModule = AppState.Instance;
         AppState.MainWindow = MakeTestWindow();
         sim::MakeFile("C:\\WINDOWS\\WKUNINSTALL.EXE", "uninstaller");
         RecordSystemFolders();
