@@ -81,14 +81,20 @@ data_unix=$(wk_win_to_unix "$GUI_DATA")
 # The uninstall, and the cut
 
 gui_new_session
-# The scheduler's "/KILL" run lasts only as long as the scheduler takes to
-# stop: to cut while the uninstaller waits for it, this scheduler takes
-# seconds (tests/fixtures/wksched.cpp). The request is taken back after the
+# The registration tool and the scheduler's "/KILL" run last only as long as
+# the hook library takes to unregister and the scheduler to stop: to cut
+# while the uninstaller waits for one of them, that stand-in takes seconds
+# (tests/fixtures/test_request.h). The request is taken back after the
 # restart, before any snapshot is compared.
+delay_request=
+case $moment in
+    registering) delay_request=UnregisterDelayMs ;;
+    sched_stopping) delay_request=StopDelayMs ;;
+esac
 stop_delay=
-if [ "$moment" = sched_stopping ]; then
-    stop_delay="+ value HKCU\Software\WKTest: StopDelayMs"
-    wk_reg_set 'HKCU\Software\WKTest' StopDelayMs REG_DWORD 4000
+if [ -n "$delay_request" ]; then
+    stop_delay="+ value HKCU\Software\WKTest: $delay_request"
+    wk_reg_set 'HKCU\Software\WKTest' "$delay_request" REG_DWORD 4000
 fi
 gui_start_scheduler
 scheduler_pid=$!
@@ -137,8 +143,8 @@ gui_full_snapshot cut
 
 # The restart.
 gui_new_session
-if [ "$moment" = sched_stopping ]; then
-    wk_reg_delete_value 'HKCU\Software\WKTest' StopDelayMs
+if [ -n "$delay_request" ]; then
+    wk_reg_delete_value 'HKCU\Software\WKTest' "$delay_request"
 fi
 gui_full_snapshot restarted
 
