@@ -36,7 +36,7 @@ void SetWindowsFolder(const std::string& path);  // default C:\WINDOWS
 void SetSystemFolder(const std::string& path);   // default C:\WINDOWS\SYSTEM32
 void SetEnvironment(const std::string& name, const std::string& value);  // "" removes
 void SetCurrentFolder(const std::string& path);  // default C:\ ; for GetFullPathNameA
-// What GetCommandLineA returns; by default the executable's path in double quotes.
+// What GetCommandLineA returns; a test that lets the logic read it sets it.
 void SetCommandLine(const std::string& commandLine);
 // ExitProcess records its call in the journal and throws this, so that nothing
 // after it runs, as on Windows; a test that expects the exit catches it.

@@ -233,11 +233,6 @@ bool KindOf(const void* handle, Kind* kind) {
     return true;
 }
 
-bool IsOpen(const void* handle, Kind kind) {
-    Kind actual;
-    return KindOf(handle, &actual) && actual == kind;
-}
-
 void ForgetHandle(const void* handle) {
     State().open.erase(reinterpret_cast<uintptr_t>(handle));
 }

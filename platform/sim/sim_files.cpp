@@ -875,10 +875,6 @@ std::string FullPath(const std::string& path) {
     return FullText(path);
 }
 
-std::string CurrentFolder() {
-    return Spell(State().current);
-}
-
 BOOL CloseFile(HANDLE handle) {
     Kind kind;
     if (!KindOf(handle, &kind) || kind != Kind::File) {
