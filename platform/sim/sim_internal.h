@@ -44,9 +44,9 @@ std::string Pointer(const void* pointer);  // NULL, or {...} for an input record
 std::string Resource(const char* name);    // NULL, #id for MAKEINTRESOURCEA, or the text
 std::string Handle(const void* handle);    // NULL, -1, or h<N>
 // A value's data: quoted and escaped for RegDump, raw text for the journal
-// (one final zero left out, others as \0); other types as hex bytes.
-std::string Bytes(const BYTE* data, DWORD size, DWORD type);
-std::string DataText(const BYTE* data, DWORD size, DWORD type);
+// (one final zero left out, others as \0), whatever the type.
+std::string Bytes(const BYTE* data, DWORD size);
+std::string DataText(const BYTE* data, DWORD size);
 bool IsIntResource(const char* name);
 
 // ---- Journal ----------------------------------------------------------------
