@@ -49,7 +49,6 @@ struct ProcessExit {
 // CharNextA, CharPrevA, IsDBCSLeadByte, lstrcmpiA and how the file system's
 // Unicode names reach the A functions.
 void SetCodePage(UINT codePage);
-UINT CodePage();
 // A Unicode (UTF-8) text as the A functions see it: each character the code
 // page holds as itself, else its best fit (fullwidth U+FF01..U+FF5E become
 // ASCII, U+FF3C a backslash), else "?" (two for a character beyond U+FFFF).
