@@ -27,7 +27,6 @@ constexpr DWORD kErrorNoAccess = 998;
 constexpr DWORD kErrorKeyDeleted = 1018;
 constexpr DWORD kErrorInvalidWindowHandle = 1400;
 constexpr DWORD kErrorCannotFindWndClass = 1407;
-constexpr DWORD kErrorClassAlreadyExists = 1410;
 constexpr DWORD kErrorControlIdNotFound = 1421;
 constexpr DWORD kErrorResourceNameNotFound = 1814;
 
