@@ -234,7 +234,8 @@ HINSTANCE ExecutableModule();
 // The string table of a module: the executable's, or a language module's file.
 void SetExecutableStrings(const std::map<UINT, std::string>& table);
 // A library file on disk (MakeFile is done too) that LoadLibraryExA can load,
-// with its string table. Its entry point runs when it is first loaded without
+// by its full path, with its string table; every load is a new module (loads
+// are not counted). Its entry point runs when it is loaded without
 // LOAD_LIBRARY_AS_DATAFILE: such a load is recorded in EntryPointsRun(), and
 // while it stays loaded that way its file is in use (DeleteFileA refuses it).
 void MakeLibrary(const std::string& path, const std::map<UINT, std::string>& strings);

@@ -815,11 +815,7 @@ std::string FullPath(const std::string& path) {
     return FullText(path);
 }
 
-BOOL CloseFile(HANDLE handle) {
-    Kind kind;
-    if (!KindOf(handle, &kind) || kind != Kind::File) {
-        return Fail(ERROR_INVALID_HANDLE);
-    }
+BOOL CloseFile(HANDLE handle) {  // CloseHandle has checked that it is an open file
     State().files.erase(reinterpret_cast<uintptr_t>(handle));
     ForgetHandle(handle);
     return TRUE;
