@@ -36,7 +36,7 @@ void SetWindowsFolder(const std::string& path);  // default C:\WINDOWS
 void SetSystemFolder(const std::string& path);   // default C:\WINDOWS\SYSTEM32
 void SetEnvironment(const std::string& name, const std::string& value);  // "" removes
 void SetCurrentFolder(const std::string& path);  // default C:\ ; for GetFullPathNameA
-// What GetCommandLineA returns; by default the executable's path in double quotes.
+// What GetCommandLineA returns; a test that lets the logic read it sets it.
 void SetCommandLine(const std::string& commandLine);
 // ExitProcess records its call in the journal and throws this, so that nothing
 // after it runs, as on Windows; a test that expects the exit catches it.
@@ -49,7 +49,6 @@ struct ProcessExit {
 // CharNextA, CharPrevA, IsDBCSLeadByte, lstrcmpiA and how the file system's
 // Unicode names reach the A functions.
 void SetCodePage(UINT codePage);
-UINT CodePage();
 // A Unicode (UTF-8) text as the A functions see it: each character the code
 // page holds as itself, else its best fit (fullwidth U+FF01..U+FF5E become
 // ASCII, U+FF3C a backslash), else "?" (two for a character beyond U+FFFF).
@@ -235,7 +234,8 @@ HINSTANCE ExecutableModule();
 // The string table of a module: the executable's, or a language module's file.
 void SetExecutableStrings(const std::map<UINT, std::string>& table);
 // A library file on disk (MakeFile is done too) that LoadLibraryExA can load,
-// with its string table. Its entry point runs when it is first loaded without
+// by its full path, with its string table; every load is a new module (loads
+// are not counted). Its entry point runs when it is loaded without
 // LOAD_LIBRARY_AS_DATAFILE: such a load is recorded in EntryPointsRun(), and
 // while it stays loaded that way its file is in use (DeleteFileA refuses it).
 void MakeLibrary(const std::string& path, const std::map<UINT, std::string>& strings);

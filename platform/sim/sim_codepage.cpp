@@ -202,10 +202,6 @@ void SetCodePage(UINT codePage) {
     State().toAnsi.clear();
 }
 
-UINT CodePage() {
-    return State().codePage;
-}
-
 std::string Ansi(const std::string& utf8) {
     if (IsAscii(utf8)) {
         return utf8;
@@ -267,9 +263,6 @@ LPSTR WINAPI CharPrevA(LPCSTR start, LPCSTR current) {
 // a trail byte is never folded on its own, so ア (0x83 0x41) never equals
 // ャ (0x83 0x61).
 int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) {
-    if (a == nullptr || b == nullptr) {
-        return a == b ? 0 : (a == nullptr ? -1 : 1);
-    }
     if (IsAscii(a) && IsAscii(b)) {
         std::string la = Lower(a);
         std::string lb = Lower(b);

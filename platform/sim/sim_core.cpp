@@ -109,34 +109,20 @@ std::string Handle(const void* handle) {
     if (value > kHandleBase && (value - kHandleBase) % kHandleStep == 0) {
         return "h" + std::to_string((value - kHandleBase) / kHandleStep);
     }
-    return Hex(value);
+    return Hex(value);  // a value the machine never handed out shows as it is
 }
 
-static bool IsStringType(DWORD type) {
-    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
-}
-
+// The product's values are text: every value is shown as its bytes in quotes,
+// each zero as \0.
 static std::string EscapedText(const BYTE* data, DWORD size) {
     std::string out = "\"";
     for (DWORD i = 0; i < size; ++i) {
-        BYTE c = data[i];
-        if (c == 0) {
-            out += "\\0";
-        } else if (c < 0x20 || c >= 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof(hex), "\\x%02x", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
+        out += data[i] == 0 ? std::string("\\0") : std::string(1, static_cast<char>(data[i]));
     }
     return out + "\"";
 }
 
-std::string DataText(const BYTE* data, DWORD size, DWORD type) {
-    if (data == nullptr || !IsStringType(type)) {
-        return Bytes(data, size, type);
-    }
+std::string DataText(const BYTE* data, DWORD size) {
     DWORD length = size > 0 && data[size - 1] == 0 ? size - 1 : size;
     std::string out;
     for (DWORD i = 0; i < length; ++i) {
@@ -145,20 +131,8 @@ std::string DataText(const BYTE* data, DWORD size, DWORD type) {
     return out;
 }
 
-std::string Bytes(const BYTE* data, DWORD size, DWORD type) {
-    if (data == nullptr) {
-        return "NULL";
-    }
-    if (IsStringType(type)) {
-        return EscapedText(data, size);
-    }
-    std::string out;
-    for (DWORD i = 0; i < size; ++i) {
-        char hex[4];
-        std::snprintf(hex, sizeof(hex), "%02x", data[i]);
-        out += (i > 0 ? " " : "") + std::string(hex);
-    }
-    return out.empty() ? "(no bytes)" : out;
+std::string Bytes(const BYTE* data, DWORD size) {
+    return EscapedText(data, size);
 }
 
 // ---- Journal ----------------------------------------------------------------
@@ -231,11 +205,6 @@ bool KindOf(const void* handle, Kind* kind) {
     }
     *kind = found->second;
     return true;
-}
-
-bool IsOpen(const void* handle, Kind kind) {
-    Kind actual;
-    return KindOf(handle, &actual) && actual == kind;
 }
 
 void ForgetHandle(const void* handle) {
@@ -345,10 +314,7 @@ LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
 
 BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
     (void)flags;
-    if (heap != ProcessHeapValue()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    (void)heap;  // always the process heap
     if (block == nullptr) {
         return TRUE;
     }
@@ -388,10 +354,6 @@ int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
     va_start(args, format);
     int length = std::vsnprintf(whole.data(), whole.size(), format, args);
     va_end(args);
-    if (length < 0) {
-        buffer[0] = '\0';
-        return 0;
-    }
     int kept = length < kLimit - 1 ? length : kLimit - 1;
     std::memcpy(buffer, whole.data(), static_cast<size_t>(kept));
     buffer[kept] = '\0';

@@ -42,7 +42,6 @@ constexpr DWORD kSettableBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN 
 constexpr DWORD kLinkBits = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
 constexpr size_t kLongestPath = 260;  // longer ANSI paths fail, as in Wine
 constexpr int kDeepestLinkChain = 16;
-constexpr DWORD kFileCurrent = 1;
 constexpr DWORD kGenericAll = 0x10000000u;
 constexpr DWORD kWriteDataBits = 0x2 | 0x4;  // FILE_WRITE_DATA, FILE_APPEND_DATA
 constexpr DWORD kReadDataBit = 0x1;          // FILE_READ_DATA
@@ -458,29 +457,10 @@ void ShortNameLines(const Node& node, const std::string& path,
 
 // ---- Listing -------------------------------------------------------------------
 
-bool Matches(const char* mask, const char* name) {
-    if (*mask == '\0') {
-        return *name == '\0';
-    }
-    if (*mask == '*') {
-        for (const char* rest = name;; ++rest) {
-            if (Matches(mask + 1, rest)) {
-                return true;
-            }
-            if (*rest == '\0') {
-                return false;
-            }
-        }
-    }
-    if (*name == '\0') {
-        return false;
-    }
-    bool same = *mask == '?' || Lower(std::string(1, *mask)) == Lower(std::string(1, *name));
-    return same && Matches(mask + 1, name + 1);
-}
-
-bool MaskMatches(const std::string& mask, const std::string& name) {
-    return mask == "*" || mask == "*.*" || Matches(mask.c_str(), name.c_str());
+// The logic lists whole folders only: a narrower mask is not modelled and
+// lists nothing.
+bool MaskMatches(const std::string& mask) {
+    return mask == "*" || mask == "*.*";
 }
 
 // A listed entry: its name as the code page gives it, and its short name.
@@ -498,31 +478,12 @@ WIN32_FIND_DATAA Entry(const std::string& name, const std::string& shortName, DW
     return data;
 }
 
-bool HasWildcard(const std::string& text) {
-    return text.find_first_of("*?") != std::string::npos;
-}
-
 // Splits a FindFirstFileA pattern into the folder and the mask.
 DWORD SplitPattern(const std::string& pattern, Parsed* folder, std::string* mask) {
     size_t cut = pattern.find_last_of("\\/");
-    if (cut == std::string::npos && pattern.size() >= 2 && pattern[1] == ':') {
-        cut = 1;
-    }
     *mask = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
     if (mask->empty()) {
         return ERROR_FILE_NOT_FOUND;
-    }
-    if (!HasWildcard(*mask)) {
-        *folder = Parse(pattern);
-        if (folder->error == 0 && folder->parts.empty()) {
-            return ERROR_FILE_NOT_FOUND;
-        }
-        if (folder->error == 0) {
-            *mask = folder->parts.back();
-            folder->parts.pop_back();
-            folder->trailing = false;
-        }
-        return folder->error;
     }
     std::string folderText = cut == std::string::npos ? "." : pattern.substr(0, cut + 1);
     *folder = Parse(folderText);
@@ -550,13 +511,13 @@ DWORD MakeListing(const std::string& pattern, Listing* listing) {
     listing->folder = found.node;
     if (!folderPath.parts.empty()) {
         for (const char* dots : {".", ".."}) {
-            if (MaskMatches(mask, dots)) {
+            if (MaskMatches(mask)) {
                 listing->entries.push_back(Entry(dots, "", FILE_ATTRIBUTE_DIRECTORY, 0));
             }
         }
     }
     for (const auto& child : found.node->children) {
-        if (MaskMatches(mask, child->name)) {
+        if (MaskMatches(mask)) {
             listing->entries.push_back(
                 Entry(child->name, child->shortName, child->attributes, child->content.size()));
         }
@@ -568,10 +529,6 @@ DWORD MakeListing(const std::string& pattern, Listing* listing) {
 
 // The checks every path-taking call makes first: present, not too long.
 bool PathUsable(LPCSTR path) {
-    if (path == nullptr) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
     if (std::strlen(path) > kLongestPath) {
         SetLastError(kErrorFilenameExcedRange);
         return false;
@@ -663,7 +620,7 @@ bool IsInside(const Node* folder, const Node& ancestor) {
     return false;
 }
 
-DWORD Rename(const Found& source, const std::string& newPath, DWORD flags) {
+DWORD Rename(const Found& source, const std::string& newPath) {
     if (source.error != 0) {
         return source.error;
     }
@@ -676,20 +633,10 @@ DWORD Rename(const Found& source, const std::string& newPath, DWORD flags) {
     }
     Parsed parsed = Parse(newPath);
     Found dest = Resolve(parsed, false);
-    if (dest.error == 0 && dest.node == source.node) {
-        node.name = parsed.parts.back();  // a new spelling of the same name
-        return 0;
-    }
-    if (dest.error == 0) {
-        bool replaceable = (flags & MOVEFILE_REPLACE_EXISTING) != 0 && !dest.node->IsFolder() &&
-                           !node.IsFolder() &&
-                           (dest.node->attributes & FILE_ATTRIBUTE_READONLY) == 0;
-        if (!replaceable) {
-            return dest.node->IsFolder() ? ERROR_ACCESS_DENIED : ERROR_ALREADY_EXISTS;
-        }
-        Detach(*dest.node);
-    } else if (dest.error != 0 && (dest.error != ERROR_FILE_NOT_FOUND || parsed.trailing)) {
-        return dest.error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : dest.error;
+    if (dest.error != ERROR_FILE_NOT_FOUND || parsed.trailing) {
+        // Only a swap of a folder for a link renames, to a free name; anything
+        // in the way must stop the test rather than be replaced.
+        Misuse("the new name is taken or unreachable", newPath);
     }
     Node* folder = dest.parent;
     if (IsInside(folder, node)) {
@@ -721,13 +668,10 @@ DWORD MoveError(LPCSTR existing, LPCSTR replacement, DWORD flags) {
     if (!PathUsable(existing) || (replacement != nullptr && !PathUsable(replacement))) {
         return GetLastError();
     }
-    if ((flags & MOVEFILE_DELAY_UNTIL_REBOOT) != 0) {
-        return ScheduleDelete(Unicode(existing), replacement);
+    if ((flags & MOVEFILE_DELAY_UNTIL_REBOOT) == 0) {
+        return ERROR_CALL_NOT_IMPLEMENTED;  // the logic never moves a file now
     }
-    if (replacement == nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    return Rename(Look(Unicode(existing)), Unicode(replacement), flags);
+    return ScheduleDelete(Unicode(existing), replacement);
 }
 
 // ---- Open files --------------------------------------------------------------------
@@ -785,10 +729,6 @@ DWORD OpenOrMake(const Parsed& parsed, DWORD access, DWORD disposition, DWORD fl
     }
     if (readOnly && (WantsWrite(access) || disposition == CREATE_ALWAYS)) {
         return ERROR_ACCESS_DENIED;
-    }
-    if (disposition == CREATE_ALWAYS) {
-        node.content.clear();
-        node.attributes = FileBits((flags & kSettableBits) | FILE_ATTRIBUTE_ARCHIVE);
     }
     *out = found.node;
     return 0;
@@ -875,15 +815,7 @@ std::string FullPath(const std::string& path) {
     return FullText(path);
 }
 
-std::string CurrentFolder() {
-    return Spell(State().current);
-}
-
-BOOL CloseFile(HANDLE handle) {
-    Kind kind;
-    if (!KindOf(handle, &kind) || kind != Kind::File) {
-        return Fail(ERROR_INVALID_HANDLE);
-    }
+BOOL CloseFile(HANDLE handle) {  // CloseHandle has checked that it is an open file
     State().files.erase(reinterpret_cast<uintptr_t>(handle));
     ForgetHandle(handle);
     return TRUE;
@@ -954,7 +886,7 @@ DWORD SwapFolderForLink(const std::string& path, const std::string& awayPath,
     if (found.error == 0 && !found.node->IsFolder()) {
         return kErrorDirectory;
     }
-    DWORD error = Rename(found, awayPath, 0);
+    DWORD error = Rename(found, awayPath);
     if (error == 0) {
         MakeLink(path, target);
     }
@@ -992,10 +924,6 @@ void SetUnreachable(const std::string& path, DWORD error) {
 void RemovePath(const std::string& path) {
     Found found = Look(path);
     if (found.error != 0) {
-        return;
-    }
-    if (IsRoot(*found.node)) {
-        found.node->children.clear();
         return;
     }
     Detach(*found.node);
@@ -1074,9 +1002,7 @@ BOOL WINAPI FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
     std::string call = Call("FindNextFileA", {Handle(find)});
     Listing* listing = ListingOf(find);
     BOOL ok = FALSE;
-    if (listing == nullptr) {
-        Fail(ERROR_INVALID_HANDLE);
-    } else if (listing->next >= listing->entries.size()) {
+    if (listing->next >= listing->entries.size()) {  // a closed listing crashes here
         Fail(ERROR_NO_MORE_FILES);
     } else {
         *data = listing->entries[listing->next++];
@@ -1155,9 +1081,7 @@ DWORD WINAPI GetFileAttributesA(LPCSTR path) {
 BOOL WINAPI GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info) {
     std::string call = Call("GetFileAttributesExA", {Text(path), Dec(level)});
     BOOL ok = FALSE;
-    if (level != GetFileExInfoStandard || info == nullptr) {
-        Fail(ERROR_INVALID_PARAMETER);
-    } else if (PathUsable(path)) {
+    if (PathUsable(path)) {  // the standard level is the only one asked for
         Found found = Look(sim::Unicode(path));
         if (found.error != 0) {
             Fail(found.error);
@@ -1234,13 +1158,11 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATT
 // folder (0x10): the reparse bit shows only by path. The model does the same.
 BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
     std::string call = Call("GetFileInformationByHandle", {Handle(file)});
+    // A closed handle has no open file: the null read that follows crashes
+    // under the sanitizers, so a use after close shows.
     OpenFile* open = FileOf(file);
     BOOL ok = FALSE;
-    if (open == nullptr) {
-        Fail(ERROR_INVALID_HANDLE);
-    } else if (info == nullptr) {
-        Fail(kErrorNoAccess);
-    } else {
+    {
         const Node& node = *open->node;
         std::memset(info, 0, sizeof(*info));
         info->dwFileAttributes = node.IsLink() ? FILE_ATTRIBUTE_DIRECTORY : node.attributes;
@@ -1259,12 +1181,8 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPVO
     std::string call = Call("ReadFile", {Handle(file), Dec(count), Pointer(overlapped)});
     OpenFile* open = FileOf(file);
     BOOL ok = FALSE;
-    if (open == nullptr) {
-        Fail(ERROR_INVALID_HANDLE);
-    } else if (!WantsRead(open->access)) {
+    if (!WantsRead(open->access)) {
         Fail(ERROR_ACCESS_DENIED);
-    } else if (buffer == nullptr && count > 0) {
-        Fail(kErrorNoAccess);
     } else {
         const std::string& content = open->node->content;
         size_t start = std::min<unsigned long long>(open->position, content.size());
@@ -1287,12 +1205,8 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
     std::string call = Call("WriteFile", {Handle(file), Dec(count), Pointer(overlapped)});
     OpenFile* open = FileOf(file);
     BOOL ok = FALSE;
-    if (open == nullptr) {
-        Fail(ERROR_INVALID_HANDLE);
-    } else if (!WantsWrite(open->access)) {
+    if (!WantsWrite(open->access)) {
         Fail(ERROR_ACCESS_DENIED);
-    } else if (buffer == nullptr && count > 0) {
-        Fail(kErrorNoAccess);
     } else {
         std::string& content = open->node->content;
         size_t end = static_cast<size_t>(open->position) + count;
@@ -1314,48 +1228,28 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
 
 DWORD WINAPI GetFileSize(HANDLE file, LPDWORD high) {
     std::string call = Call("GetFileSize", {Handle(file)});
-    OpenFile* open = FileOf(file);
-    DWORD size = INVALID_FILE_SIZE;
-    if (open == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-    } else {
-        size = static_cast<DWORD>(open->node->content.size());
-        if (high != nullptr) {
-            *high = 0;
-        }
-        SetLastError(0);
-    }
+    (void)high;  // the logic's files are small: it asks for no high part
+    DWORD size = static_cast<DWORD>(FileOf(file)->node->content.size());
+    SetLastError(0);
     Log(call, Dec(size));
     return size;
 }
 
 DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, LONG* high, DWORD method) {
-    std::string call = Call("SetFilePointer", {Handle(file), Dec(distance),
-                                               high != nullptr ? Dec(*high) : "NULL", Dec(method)});
+    std::string call = Call("SetFilePointer", {Handle(file), Dec(distance), Dec(method)});
     OpenFile* open = FileOf(file);
     DWORD result = INVALID_SET_FILE_POINTER;
-    long long move = high != nullptr
-                         ? (static_cast<long long>(*high) << 32) | static_cast<DWORD>(distance)
-                         : distance;
-    if (open == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-    } else if (method != FILE_BEGIN && method != kFileCurrent && method != FILE_END) {
+    // The logic seeks from the start, with no high part; a seek from anywhere
+    // else is refused rather than taken from the wrong place.
+    (void)high;
+    if (method != FILE_BEGIN) {
         SetLastError(ERROR_INVALID_PARAMETER);
+    } else if (distance < 0) {
+        SetLastError(kErrorNegativeSeek);
     } else {
-        long long base = method == FILE_BEGIN ? 0
-                         : method == FILE_END ? static_cast<long long>(open->node->content.size())
-                                              : static_cast<long long>(open->position);
-        long long target = base + move;
-        if (target < 0) {
-            SetLastError(kErrorNegativeSeek);
-        } else {
-            open->position = static_cast<unsigned long long>(target);
-            result = static_cast<DWORD>(target);
-            if (high != nullptr) {
-                *high = static_cast<LONG>(target >> 32);
-            }
-            SetLastError(0);
-        }
+        open->position = static_cast<unsigned long long>(distance);
+        result = static_cast<DWORD>(distance);
+        SetLastError(0);
     }
     Log(call, Dec(result));
     return result;
@@ -1365,9 +1259,7 @@ BOOL WINAPI SetEndOfFile(HANDLE file) {
     std::string call = Call("SetEndOfFile", {Handle(file)});
     OpenFile* open = FileOf(file);
     BOOL ok = FALSE;
-    if (open == nullptr) {
-        Fail(ERROR_INVALID_HANDLE);
-    } else if (!WantsWrite(open->access)) {
+    if (!WantsWrite(open->access)) {
         Fail(ERROR_ACCESS_DENIED);
     } else {
         open->node->content.resize(static_cast<size_t>(open->position), '\0');
@@ -1382,20 +1274,11 @@ BOOL WINAPI SetEndOfFile(HANDLE file) {
 DWORD WINAPI GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart) {
     std::string call = Call("GetFullPathNameA", {Text(path), Dec(size)});
     DWORD result = 0;
-    if (path == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-    } else if (*path == '\0') {
-        SetLastError(kErrorInvalidName);
+    (void)filePart;  // the logic asks for no file part
+    if (*path == '\0') {
+        SetLastError(kErrorInvalidName);  // an empty name read from the registry
     } else {
-        std::string full = sim::Ansi(FullText(sim::Unicode(path)));
-        result = Copy(full, buffer, size);
-        if (result < size && filePart != nullptr) {
-            size_t cut = std::string::npos;  // the last separator, by characters
-            for (size_t i = 0; i < full.size(); i += CharacterLength(full.c_str() + i)) {
-                cut = full[i] == '\\' ? i : cut;
-            }
-            *filePart = cut + 1 < full.size() ? buffer + cut + 1 : nullptr;
-        }
+        result = Copy(sim::Ansi(FullText(sim::Unicode(path))), buffer, size);
     }
     Log(call, Dec(result));
     return result;
@@ -1404,9 +1287,7 @@ DWORD WINAPI GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* file
 static DWORD SpelledPath(const char* name, LPCSTR path, LPSTR buffer, DWORD size, bool shortNames) {
     std::string call = Call(name, {Text(path), Dec(size)});
     DWORD result = 0;
-    if (path == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-    } else if (PathUsable(path)) {
+    if (PathUsable(path)) {
         Found found = Look(sim::Unicode(path));
         if (found.error != 0) {
             SetLastError(ERROR_FILE_NOT_FOUND);

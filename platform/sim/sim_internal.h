@@ -24,11 +24,9 @@ constexpr DWORD kErrorEnvvarNotFound = 203;
 constexpr DWORD kErrorFilenameExcedRange = 206;
 constexpr DWORD kErrorDirectory = 267;
 constexpr DWORD kErrorNoAccess = 998;
-constexpr DWORD kErrorInvalidFlags = 1004;
 constexpr DWORD kErrorKeyDeleted = 1018;
 constexpr DWORD kErrorInvalidWindowHandle = 1400;
 constexpr DWORD kErrorCannotFindWndClass = 1407;
-constexpr DWORD kErrorClassAlreadyExists = 1410;
 constexpr DWORD kErrorControlIdNotFound = 1421;
 constexpr DWORD kErrorResourceNameNotFound = 1814;
 
@@ -45,9 +43,9 @@ std::string Pointer(const void* pointer);  // NULL, or {...} for an input record
 std::string Resource(const char* name);    // NULL, #id for MAKEINTRESOURCEA, or the text
 std::string Handle(const void* handle);    // NULL, -1, or h<N>
 // A value's data: quoted and escaped for RegDump, raw text for the journal
-// (one final zero left out, others as \0); other types as hex bytes.
-std::string Bytes(const BYTE* data, DWORD size, DWORD type);
-std::string DataText(const BYTE* data, DWORD size, DWORD type);
+// (one final zero left out, others as \0), whatever the type.
+std::string Bytes(const BYTE* data, DWORD size);
+std::string DataText(const BYTE* data, DWORD size);
 bool IsIntResource(const char* name);
 
 // ---- Journal ----------------------------------------------------------------
@@ -68,7 +66,6 @@ void End(Slot slot, const std::string& result);
 // The kinds that OpenHandleCount counts.
 enum class Kind { Process, Thread, Token, File, Find, Key, Mutex };
 HANDLE OpenHandle(Kind kind);
-bool IsOpen(const void* handle, Kind kind);
 bool KindOf(const void* handle, Kind* kind);
 void ForgetHandle(const void* handle);
 // A fresh value for what is not counted: modules, windows, icons, cursors.
@@ -97,19 +94,12 @@ uint32_t FoldCase(uint32_t code);  // the small letter of a capital, as file nam
 bool IsFile(const std::string& path);                       // an existing file (not a folder)
 bool SamePath(const std::string& a, const std::string& b);  // the same entry
 std::string FullPath(const std::string& path);              // as GetFullPathNameA gives it
-std::string CurrentFolder();
-BOOL CloseFile(HANDLE handle);  // a Kind::File handle
+BOOL CloseFile(HANDLE handle);                              // a Kind::File handle
 // Registry.
 LSTATUS CloseKey(HKEY key);  // a Kind::Key handle
 // System.
 bool IsWindows9x();
 bool IsBusyFile(const std::string& path);  // the running program, a loaded library
-std::string ExecutablePath();
-std::string SystemFolder();
-std::string WindowsFolder();
-// The folders a bare file name is looked for in: the executable's folder, the
-// current folder, the system folder, the Windows folder.
-std::vector<std::string> SearchFolders();
 
 }  // namespace detail
 }  // namespace sim

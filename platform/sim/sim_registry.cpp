@@ -19,10 +19,6 @@ namespace detail {
 namespace {
 
 constexpr REGSAM kDelete = 0x00010000;
-constexpr REGSAM kMaximumAllowed = 0x02000000;
-constexpr REGSAM kGenericRead = 0x80000000u;
-constexpr REGSAM kGenericWrite = 0x40000000u;
-constexpr REGSAM kGenericAll = 0x10000000u;
 constexpr REGSAM kWow64Bits = 0x0300;
 
 struct Value {
@@ -158,18 +154,10 @@ Value* FindValue(Key& key, const std::string& name) {
     return nullptr;
 }
 
+// The rights a request grants: the view bits choose no right. The logic asks
+// for KEY_ rights only, never for generic ones.
 REGSAM MapAccess(REGSAM access) {
-    access &= ~kWow64Bits;
-    if ((access & kGenericRead) != 0) {
-        access = (access & ~kGenericRead) | KEY_READ;
-    }
-    if ((access & kGenericWrite) != 0) {
-        access = (access & ~kGenericWrite) | KEY_WRITE;
-    }
-    if ((access & (kGenericAll | kMaximumAllowed)) != 0) {
-        access = (access & ~(kGenericAll | kMaximumAllowed)) | KEY_ALL_ACCESS;
-    }
-    return access;
+    return access & ~kWow64Bits;
 }
 
 REGSAM Refused(const std::string& path) {
@@ -262,9 +250,6 @@ void MarkDeleted(Key& key) {
 // Takes a key (not a root) out of the tree, with everything below it.
 void Unlink(const std::shared_ptr<Key>& key) {
     std::shared_ptr<Key> parent = key->parent.lock();
-    if (parent == nullptr) {
-        return;
-    }
     MarkDeleted(*key);
     auto& list = parent->subkeys;
     list.erase(std::remove(list.begin(), list.end(), key), list.end());
@@ -282,23 +267,9 @@ std::shared_ptr<Key> ControlKey(HKEY root, const std::string& path) {
     return Walk(ControlRoot(root), SplitKeyPath(path));
 }
 
+// The product writes and reads text values only; any other type is shown by number.
 std::string TypeName(DWORD type) {
-    switch (type) {
-        case REG_NONE:
-            return "REG_NONE";
-        case REG_SZ:
-            return "REG_SZ";
-        case REG_EXPAND_SZ:
-            return "REG_EXPAND_SZ";
-        case REG_BINARY:
-            return "REG_BINARY";
-        case REG_DWORD:
-            return "REG_DWORD";
-        case REG_MULTI_SZ:
-            return "REG_MULTI_SZ";
-        default:
-            return "type " + Hex(type);
-    }
+    return type == REG_SZ ? "REG_SZ" : "type " + Hex(type);
 }
 
 void DumpKey(const Key& key, std::vector<std::string>* lines) {
@@ -306,7 +277,7 @@ void DumpKey(const Key& key, std::vector<std::string>* lines) {
     for (const Value& value : key.values) {
         const BYTE* bytes = reinterpret_cast<const BYTE*>(value.data.data());
         lines->push_back(key.path + ": \"" + value.name + "\" = " + TypeName(value.type) + " " +
-                         Bytes(bytes, static_cast<DWORD>(value.data.size()), value.type));
+                         Bytes(bytes, static_cast<DWORD>(value.data.size())));
     }
     for (const auto& sub : key.subkeys) {
         DumpKey(*sub, lines);
@@ -651,7 +622,7 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD
 LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
                               DWORD size) {
     std::string call = Call("RegSetValueExA", {KeyText(key), Text(name), Dec(reserved), Hex(type),
-                                               DataText(data, size, type), Dec(size)});
+                                               DataText(data, size), Dec(size)});
     return LogStatus(call, SetValue(key, name, type, data, size));
 }
 

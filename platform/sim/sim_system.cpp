@@ -18,8 +18,7 @@ constexpr DWORD kVersion9x = 0xC0000A04;  // Windows 98
 constexpr DWORD kShutdownLuid = 19;       // SE_SHUTDOWN_PRIVILEGE
 constexpr LCID kUserDefault = 0x0400;
 constexpr LCID kSystemDefault = 0x0800;
-constexpr LCID kUnknownLanguage = 0x1000;  // LOCALE_CUSTOM_UNSPECIFIED
-constexpr LCTYPE kLocaleFlagBits = static_cast<LCTYPE>(0xC0000000u);
+constexpr LCID kUnknownLanguage = 0x1000;             // LOCALE_CUSTOM_UNSPECIFIED
 const HANDLE kCurrentProcess = INVALID_HANDLE_VALUE;  // the pseudo handle, -1
 
 struct ProgramFile {
@@ -42,7 +41,6 @@ struct Module {
     std::string path;
     std::map<UINT, std::string> strings;
     bool asData = false;
-    int references = 0;
 };
 
 struct Mutex {
@@ -56,7 +54,6 @@ struct System {
     std::string systemFolder = "C:\\WINDOWS\\SYSTEM32";
     std::map<std::string, std::string> environment;  // lower-case name -> value
     std::string executablePath = "C:\\WINDOWS\\WKUNINSTALL.EXE";
-    bool commandLineSet = false;
     std::vector<char> commandLine;
     std::vector<ProgramFile> programs;
     std::vector<std::string> started;
@@ -105,54 +102,30 @@ DWORD CopyOut(const std::string& text, LPSTR buffer, DWORD size) {
     return length;
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && folder.back() == '\\') {
-        return folder + name;
-    }
-    return folder + "\\" + name;
-}
-
-std::string FolderOf(const std::string& path) {
-    size_t cut = path.find_last_of('\\');
-    return cut == std::string::npos ? std::string() : path.substr(0, cut == 2 ? 3 : cut);
-}
-
 std::string LeafOf(const std::string& path) {
     size_t cut = path.find_last_of("\\/:");
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// The name with `extension` when its last component has none; a final dot
-// means "no extension" and goes.
+// The name with `extension` when its last component has none.
 std::string WithExtension(const std::string& name, const std::string& extension) {
-    std::string leaf = LeafOf(name);
-    if (!leaf.empty() && leaf.back() == '.') {
-        return name.substr(0, name.size() - 1);
-    }
-    return leaf.find('.') == std::string::npos ? name + extension : name;
+    return LeafOf(name).find('.') == std::string::npos ? name + extension : name;
 }
 
-// The file a program or library name stands for: a name with a folder as it
-// is, a bare name looked for in the search folders; empty when none exists.
+// The file a program or library name stands for, empty when none exists. The
+// logic names every program and library it starts or loads by its full path,
+// so the search of the program's, current, system and Windows folders for a
+// bare name is not modelled: a bare name is taken relative to the current folder.
 std::string Locate(const std::string& name) {
-    if (name.find_first_of("\\/:") != std::string::npos) {
-        std::string full = FullPath(name);
-        return IsFile(full) ? full : std::string();
-    }
-    for (const std::string& folder : SearchFolders()) {
-        std::string candidate = Join(folder, name);
-        if (IsFile(candidate)) {
-            return candidate;
-        }
-    }
-    return std::string();
+    std::string full = FullPath(name);
+    return IsFile(full) ? full : std::string();
 }
 
+// The program a command line starts. An unquoted name ends at the first blank,
+// as Windows reads it: a command built without quotes around a path with a
+// blank starts the wrong program here too.
 std::string FirstToken(const char* commandLine) {
     const char* c = commandLine;
-    while (*c == ' ' || *c == '\t') {
-        ++c;
-    }
     if (*c == '"') {
         const char* end = std::strchr(c + 1, '"');
         return end != nullptr ? std::string(c + 1, end) : std::string(c + 1);
@@ -199,14 +172,11 @@ const std::map<UINT, std::string>* StringsOf(HINSTANCE module) {
     return loaded != nullptr ? &loaded->strings : nullptr;
 }
 
+// Only the executable's own path is asked for; any other module is refused
+// rather than answered with a wrong path.
 std::string PathOf(HMODULE module, bool* known) {
-    *known = true;
-    if (module == nullptr || module == State().executable) {
-        return State().executablePath;
-    }
-    const Module* loaded = ModuleOf(module);
-    *known = loaded != nullptr;
-    return loaded != nullptr ? loaded->path : std::string();
+    *known = module == nullptr || module == State().executable;
+    return *known ? State().executablePath : std::string();
 }
 
 std::string SecurityText(const SECURITY_ATTRIBUTES* security) {
@@ -214,9 +184,6 @@ std::string SecurityText(const SECURITY_ATTRIBUTES* security) {
 }
 
 std::string PrivilegesText(const TOKEN_PRIVILEGES* state) {
-    if (state == nullptr) {
-        return "NULL";
-    }
     std::string out = "{";
     for (DWORD i = 0; i < state->PrivilegeCount; ++i) {
         const LUID_AND_ATTRIBUTES& entry = state->Privileges[i];
@@ -264,10 +231,7 @@ BOOL StartProgram(const std::string& commandLine, const Program& program,
 
 BOOL CreateProcessFor(LPCSTR application, LPSTR commandLine, LPSTARTUPINFOA startup,
                       LPPROCESS_INFORMATION info) {
-    if ((application == nullptr && commandLine == nullptr) || startup == nullptr ||
-        info == nullptr) {
-        return Fail(ERROR_INVALID_PARAMETER);
-    }
+    (void)startup;
     std::string line = commandLine != nullptr ? commandLine : application;
     // The program's name is looked for in Unicode; the command line is kept as given.
     std::string name = application != nullptr
@@ -335,63 +299,33 @@ HANDLE NewMutexHandle(const std::string& name) {
     return handle;
 }
 
-BOOL AdjustPrivileges(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES newState, DWORD length,
-                      PTOKEN_PRIVILEGES previous, LPDWORD returnLength) {
+// The logic enables the one privilege it looked up, and asks for no previous
+// state: only the shutdown privilege is modelled.
+BOOL AdjustPrivileges(HANDLE token, const TOKEN_PRIVILEGES& newState) {
     System& system = State();
     auto found = system.tokens.find(reinterpret_cast<uintptr_t>(token));
     if (found == system.tokens.end()) {
+        // A closed token must fail: the map's end cannot be read, and the
+        // sanitizers do not see that read.
         return Fail(ERROR_INVALID_HANDLE);
     }
-    DWORD access = found->second;
-    if ((access & TOKEN_ADJUST_PRIVILEGES) == 0 ||
-        (previous != nullptr && (access & TOKEN_QUERY) == 0)) {
+    if ((found->second & TOKEN_ADJUST_PRIVILEGES) == 0) {
         return Fail(ERROR_ACCESS_DENIED);
     }
-    if (!disableAll && newState == nullptr) {
-        return Fail(ERROR_INVALID_PARAMETER);
+    for (DWORD i = 0; i < newState.PrivilegeCount; ++i) {
+        system.shutdownEnabled = (newState.Privileges[i].Attributes & SE_PRIVILEGE_ENABLED) != 0;
     }
-    if (previous != nullptr) {
-        if (returnLength != nullptr) {
-            *returnLength = sizeof(TOKEN_PRIVILEGES);
-        }
-        if (length < sizeof(TOKEN_PRIVILEGES)) {
-            return Fail(ERROR_INSUFFICIENT_BUFFER);
-        }
-        previous->PrivilegeCount = 1;
-        previous->Privileges[0].Luid = LUID{kShutdownLuid, 0};
-        previous->Privileges[0].Attributes = system.shutdownEnabled ? SE_PRIVILEGE_ENABLED : 0;
-    }
-    bool allKnown = true;
-    if (disableAll) {
-        system.shutdownEnabled = false;
-    } else {
-        for (DWORD i = 0; i < newState->PrivilegeCount; ++i) {
-            const LUID_AND_ATTRIBUTES& entry = newState->Privileges[i];
-            if (entry.Luid.LowPart != kShutdownLuid || entry.Luid.HighPart != 0) {
-                allKnown = false;
-                continue;
-            }
-            system.shutdownEnabled = (entry.Attributes & SE_PRIVILEGE_ENABLED) != 0;
-        }
-    }
-    SetLastError(allKnown ? 0 : ERROR_NOT_ALL_ASSIGNED);
+    SetLastError(0);
     return TRUE;
 }
 
 HMODULE LoadModule(const std::string& path, const Library& library, bool asData) {
     System& system = State();
-    for (Module& module : system.modules) {
-        if (SamePath(module.path, path) && (!module.asData || asData)) {
-            ++module.references;
-            return module.handle;
-        }
-    }
     Module module;
     module.handle = static_cast<HMODULE>(NewValue());
     module.path = path;
     module.strings = library.strings;
     module.asData = asData;
-    module.references = 1;
     system.modules.push_back(module);
     if (!asData) {
         system.entryPoints.push_back(path);
@@ -399,11 +333,7 @@ HMODULE LoadModule(const std::string& path, const Library& library, bool asData)
     return module.handle;
 }
 
-HMODULE LoadLibraryFor(LPCSTR name, HANDLE reserved, DWORD flags) {
-    if (name == nullptr || reserved != nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+HMODULE LoadLibraryFor(LPCSTR name, DWORD flags) {
     std::string path = Locate(WithExtension(sim::Unicode(name), ".dll"));
     const Library* library = path.empty() ? nullptr : LibraryAt(path);
     if (library == nullptr) {
@@ -425,20 +355,13 @@ std::string LocaleText(LCID locale, bool* known) {
         *known = !system.language.empty();
         return system.language;
     }
-    for (const auto& language : Languages()) {
-        if (language.second == locale) {
-            return language.first;
-        }
-    }
+    // The logic asks for the user's language only; another locale is refused.
     *known = false;
     return std::string();
 }
 
-int LocaleInfo(LCID locale, LCTYPE type, LPSTR data, int size) {
-    if ((type & ~kLocaleFlagBits) != LOCALE_SABBREVLANGNAME) {
-        SetLastError(kErrorInvalidFlags);
-        return 0;
-    }
+// Only LOCALE_SABBREVLANGNAME is asked for, into room for any name.
+int LocaleInfo(LCID locale, LPSTR data, int size) {
     bool known = false;
     std::string text = LocaleText(locale, &known);
     if (!known || size < 0 || (data == nullptr && size > 0)) {
@@ -448,11 +371,6 @@ int LocaleInfo(LCID locale, LCTYPE type, LPSTR data, int size) {
     int needed = static_cast<int>(text.size()) + 1;
     if (size == 0) {
         return needed;
-    }
-    if (size < needed) {
-        std::memcpy(data, text.data(), static_cast<size_t>(size));  // as Wine: cut, no zero
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
     }
     std::memcpy(data, text.c_str(), static_cast<size_t>(needed));
     return needed;
@@ -486,24 +404,6 @@ bool IsBusyFile(const std::string& path) {
         }
     }
     return false;
-}
-
-std::string ExecutablePath() {
-    return State().executablePath;
-}
-
-std::string SystemFolder() {
-    return State().systemFolder;
-}
-
-std::string WindowsFolder() {
-    return State().windowsFolder;
-}
-
-std::vector<std::string> SearchFolders() {
-    const System& system = State();
-    return {FolderOf(system.executablePath), CurrentFolder(), system.systemFolder,
-            system.windowsFolder};
 }
 
 void ResetSystem() {
@@ -549,7 +449,6 @@ void SetEnvironment(const std::string& name, const std::string& value) {
 
 void SetCommandLine(const std::string& commandLine) {
     System& system = State();
-    system.commandLineSet = true;
     system.commandLine.assign(commandLine.begin(), commandLine.end());
     system.commandLine.push_back('\0');
 }
@@ -651,11 +550,8 @@ UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
 DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
     std::string call = Call("GetEnvironmentVariableA", {Text(name), Dec(size)});
     DWORD result = 0;
-    auto found =
-        name != nullptr ? State().environment.find(Lower(name)) : State().environment.end();
-    if (name == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-    } else if (found == State().environment.end()) {
+    auto found = State().environment.find(Lower(name));
+    if (found == State().environment.end()) {
         SetLastError(kErrorEnvvarNotFound);
     } else {
         result = CopyOut(found->second, buffer, size);
@@ -666,11 +562,6 @@ DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
 
 LPSTR WINAPI GetCommandLineA(void) {
     System& system = State();
-    if (!system.commandLineSet) {
-        std::string quoted = "\"" + system.executablePath + "\"";
-        system.commandLine.assign(quoted.begin(), quoted.end());
-        system.commandLine.push_back('\0');
-    }
     Log("GetCommandLineA()", system.commandLine.data());
     return system.commandLine.data();
 }
@@ -707,19 +598,14 @@ BOOL WINAPI CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATT
 DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     std::string call = Call("WaitForSingleObject", {Handle(object), WaitText(milliseconds)});
     DWORD result = WAIT_OBJECT_0;
-    Kind kind;
+    // The logic waits on the programs it started only; any other handle, a
+    // closed one too, fails so that a wait on it shows.
     auto process = State().processes.find(reinterpret_cast<uintptr_t>(object));
     if (process != State().processes.end()) {
         result = WaitForProcess(*process->second, milliseconds);
-    } else if (!KindOf(object, &kind)) {
+    } else {
         SetLastError(ERROR_INVALID_HANDLE);
         result = WAIT_FAILED;
-    } else if (kind == Kind::Mutex) {
-        auto mutex = State().mutexes.find(State().mutexNames[reinterpret_cast<uintptr_t>(object)]);
-        // Another process's mutex is never released here: the wait times out
-        // (an endless one too, so that a test never hangs).
-        bool foreign = mutex != State().mutexes.end() && mutex->second.foreign;
-        result = foreign ? WAIT_TIMEOUT : WAIT_OBJECT_0;
     }
     Log(call, Dec(result));
     return result;
@@ -732,7 +618,7 @@ BOOL WINAPI CloseHandle(HANDLE object) {
     if (object == kCurrentProcess) {
         ok = TRUE;  // the pseudo handle: nothing to close
     } else if (!KindOf(object, &kind)) {
-        ok = Fail(ERROR_INVALID_HANDLE);
+        ok = Fail(ERROR_INVALID_HANDLE);  // a second close must fail, so that it shows
     } else {
         ok = CloseKnownHandle(object, kind);
     }
@@ -761,9 +647,7 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LP
 HANDLE WINAPI OpenMutexA(DWORD access, BOOL inherit, LPCSTR name) {
     std::string call = Call("OpenMutexA", {Hex(access), Dec(inherit), Text(name)});
     HANDLE handle = nullptr;
-    if (name == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-    } else if (State().mutexes.count(name) == 0) {
+    if (State().mutexes.count(name) == 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
     } else {
         handle = NewMutexHandle(name);
@@ -783,7 +667,7 @@ LCID WINAPI GetUserDefaultLCID(void) {
 int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size) {
     std::string call =
         Call("GetLocaleInfoA", {Hex(locale), Hex(static_cast<DWORD>(type)), Dec(size)});
-    int result = LocaleInfo(locale, type, data, size);
+    int result = LocaleInfo(locale, data, size);
     Log(call, Dec(result));
     return result;
 }
@@ -797,7 +681,7 @@ UINT WINAPI SetErrorMode(UINT mode) {
 
 HMODULE WINAPI LoadLibraryExA(LPCSTR name, HANDLE reserved, DWORD flags) {
     std::string call = Call("LoadLibraryExA", {Text(name), Handle(reserved), Hex(flags)});
-    HMODULE module = LoadLibraryFor(name, reserved, flags);
+    HMODULE module = LoadLibraryFor(name, flags);
     Log(call, Handle(module));
     return module;
 }
@@ -810,8 +694,9 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
     if (module == system.executable) {
         ok = TRUE;
     } else if (loaded == nullptr) {
-        ok = Fail(kErrorModNotFound);
-    } else if (--loaded->references == 0) {
+        ok = Fail(kErrorModNotFound);  // a second free must fail, so that it shows
+    } else {
+        // The logic loads each library once, so a load is never counted twice.
         for (auto it = system.modules.begin(); it != system.modules.end(); ++it) {
             if (it->handle == module) {
                 system.modules.erase(it);
@@ -855,19 +740,11 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
     if (name == nullptr) {
         module = system.executable;
     } else {
-        std::string wanted = LeafOf(WithExtension(name, ".dll"));
-        if (SameText(wanted, LeafOf(system.executablePath))) {
-            module = system.executable;
-        }
-        if (SameText(wanted, "kernel32.dll")) {
-            module = system.kernel32;  // loaded in every process
-        }
-        for (const Module& loaded : system.modules) {
-            if (module == nullptr && !loaded.asData && SameText(wanted, LeafOf(loaded.path))) {
-                module = loaded.handle;
-            }
-        }
-        if (module == nullptr) {
+        // Only kernel32, loaded in every process, is asked for by name; any
+        // other name is refused rather than answered with a wrong module.
+        if (SameText(LeafOf(WithExtension(name, ".dll")), "kernel32.dll")) {
+            module = system.kernel32;
+        } else {
             SetLastError(kErrorModNotFound);
         }
     }
@@ -929,11 +806,8 @@ BOOL WINAPI OpenProcessToken(HANDLE process, DWORD access, PHANDLE token) {
     BOOL ok = FALSE;
     if (injected != 0) {
         Fail(injected);
-    } else if (process != kCurrentProcess && !IsOpen(process, Kind::Process)) {
-        Fail(ERROR_INVALID_HANDLE);
-    } else if (token == nullptr) {
-        Fail(kErrorNoAccess);
     } else {
+        (void)process;  // the logic opens its own process's token only
         *token = OpenHandle(Kind::Token);
         State().tokens[reinterpret_cast<uintptr_t>(*token)] = access;
         ok = TRUE;
@@ -948,11 +822,7 @@ BOOL WINAPI LookupPrivilegeValueA(LPCSTR system, LPCSTR name, PLUID luid) {
     BOOL ok = FALSE;
     if (injected != 0) {
         Fail(injected);
-    } else if (name == nullptr || luid == nullptr) {
-        Fail(ERROR_INVALID_PARAMETER);
-    } else if (!SameText(name, SE_SHUTDOWN_NAME)) {
-        Fail(ERROR_NO_SUCH_PRIVILEGE);
-    } else {
+    } else {  // the logic looks up the shutdown privilege only
         *luid = LUID{kShutdownLuid, 0};
         ok = TRUE;
     }
@@ -972,7 +842,10 @@ BOOL WINAPI AdjustTokenPrivileges(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEG
     } else if (injected != 0) {
         Fail(injected);
     } else {
-        ok = AdjustPrivileges(token, disableAll, newState, length, previous, returnLength);
+        (void)disableAll;  // the logic never disables all, nor asks for the previous state
+        (void)previous;
+        (void)returnLength;
+        ok = AdjustPrivileges(token, *newState);
     }
     Log(call, Dec(ok));
     return ok;

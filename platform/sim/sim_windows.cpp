@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include "platform/sim/sim_internal.h"
 
@@ -44,7 +45,6 @@ struct Dialog {
 
 struct Windows {
     std::map<std::string, WNDPROC> classes;  // lower-case name -> procedure
-    std::map<ATOM, std::string> atoms;       // atom -> lower-case name
     ATOM nextAtom = 0xC000;
     bool failRegister = false;
     bool failCreate = false;
@@ -105,9 +105,6 @@ HANDLE SharedResource(const std::string& key) {
 }
 
 std::string MessageText(const MSG* msg) {
-    if (msg == nullptr) {
-        return "NULL";
-    }
     return "{" + Handle(msg->hwnd) + ", " + Hex(msg->message) + "}";
 }
 
@@ -115,11 +112,7 @@ std::string ClassKey(LPCSTR className) {
     if (className == nullptr) {
         return std::string();
     }
-    if (IsIntResource(className)) {
-        auto found = State().atoms.find(static_cast<ATOM>(reinterpret_cast<uintptr_t>(className)));
-        return found != State().atoms.end() ? found->second : std::string();
-    }
-    return Lower(className);
+    return Lower(className);  // the logic names its classes, never by atom
 }
 
 // Calls the procedure of a window of ours (a dialog's through its DLGPROC).
@@ -213,7 +206,8 @@ HWND OpenDialog(const DialogTemplate& templ, HWND owner, DLGPROC proc, size_t re
 void Click(HWND dialogHandle, int id) {
     Dialog* dialog = DialogOf(dialogHandle);
     if (dialog == nullptr || dialog->controls.count(id) == 0) {
-        return;
+        // A click the test cannot make must stop it, not pass as done.
+        throw std::invalid_argument("sim: no such control to click: " + Dec(id));
     }
     auto& checks = RecordOf(*dialog).checks;
     if (checks.count(id) > 0) {
@@ -314,11 +308,7 @@ HWND ControlOf(HWND dialogHandle, int id, DWORD* error) {
 }
 
 BOOL SetText(HWND handle, LPCSTR text) {
-    Window* window = Live(handle);
-    if (window == nullptr) {
-        SetLastError(kErrorInvalidWindowHandle);
-        return FALSE;
-    }
+    Window* window = Live(handle);  // a window that is gone crashes here
     std::string value = text != nullptr ? text : "";
     window->title = value;
     Dialog* dialog = window->controlId != 0 ? DialogOf(window->parent) : DialogOf(handle);
@@ -493,16 +483,10 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
     ATOM atom = 0;
     if (windows.failRegister) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    } else if (windowClass == nullptr || windowClass->lpszClassName == nullptr ||
-               IsIntResource(windowClass->lpszClassName)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-    } else if (windows.classes.count(Lower(windowClass->lpszClassName)) > 0) {
-        SetLastError(kErrorClassAlreadyExists);
-    } else {
+    } else {  // the logic registers each of its named classes once
         std::string key = Lower(windowClass->lpszClassName);
         windows.classes[key] = windowClass->lpfnWndProc;
         atom = windows.nextAtom++;
-        windows.atoms[atom] = key;
     }
     Log(call, Dec(atom));
     return atom;
@@ -522,12 +506,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     } else if (key.empty() || windows.classes.count(key) == 0) {
         SetLastError(kErrorCannotFindWndClass);
-    } else if (parent != nullptr && Live(parent) == nullptr) {
-        SetLastError(kErrorInvalidWindowHandle);
     } else {
         sim::WindowRecord record;
         record.handle = static_cast<HWND>(NewValue());
-        record.className = IsIntResource(className) ? key : className;
+        record.className = className;
         record.title = title != nullptr ? title : "";
         record.exStyle = exStyle;
         record.style = style;
@@ -548,12 +530,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
         window.visible = record.visibleAtCreation;
         window.record = windows.records.size() - 1;
         AddWindow(window);
-        // A procedure that answers WM_CREATE with -1 stops the creation.
-        if (Deliver(record.handle, WM_CREATE, 0, 0) == -1) {
-            Forget(record.handle);
-        } else {
-            result = record.handle;
-        }
+        Deliver(record.handle, WM_CREATE, 0, 0);  // the logic's WM_CREATE never refuses
+        result = record.handle;
     }
     End(slot, Handle(result));
     return result;
@@ -563,9 +541,8 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
     Slot slot = Begin(Call("DefWindowProcA", {Handle(window), Hex(message),
                                               Dec(static_cast<long long>(wParam)), Dec(lParam)}));
     LRESULT result = 0;
-    if (message == WM_CLOSE && Live(window) != nullptr) {
-        Destroy(window);  // as Windows: closing a window destroys it
-    } else if (message == WM_QUERYENDSESSION) {
+    (void)window;  // the logic handles WM_CLOSE itself
+    if (message == WM_QUERYENDSESSION) {
         result = TRUE;
     }
     End(slot, Dec(result));
@@ -576,6 +553,8 @@ BOOL WINAPI DestroyWindow(HWND window) {
     Slot slot = Begin(Call("DestroyWindow", {Handle(window)}));
     Window* target = Live(window);
     BOOL ok = FALSE;
+    // Another process's window, a dialog and a control are refused, as Windows
+    // does: the logic must not destroy them.
     if (target == nullptr) {
         SetLastError(kErrorInvalidWindowHandle);
     } else if (target->foreign || target->isDialog || target->controlId != 0) {
@@ -620,11 +599,6 @@ void WINAPI PostQuitMessage(int code) {
 // With nothing to take, a real GetMessageA would wait for ever; here it fails
 // with -1, so that a test never hangs.
 BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT first, UINT last) {
-    if (msg == nullptr || (window != nullptr && Live(window) == nullptr)) {
-        SetLastError(msg == nullptr ? ERROR_INVALID_PARAMETER : kErrorInvalidWindowHandle);
-        Log(Call("GetMessageA", {Handle(window), Hex(first), Hex(last)}), "-1");
-        return -1;
-    }
     if (!HasMessage(window, first, last)) {
         Log("GetMessageA(empty queue)", "-1");
         return -1;
@@ -712,14 +686,9 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR templ, HWND owner, DLGPR
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
     std::string call = Call("EndDialog", {Handle(dialog), Dec(result)});
     Dialog* open = DialogOf(dialog);
-    BOOL ok = FALSE;
-    if (open == nullptr) {
-        SetLastError(kErrorInvalidWindowHandle);
-    } else {
-        RecordOf(*open).ended = true;
-        RecordOf(*open).result = result;
-        ok = TRUE;
-    }
+    RecordOf(*open).ended = true;  // a dialog that is gone crashes here
+    RecordOf(*open).result = result;
+    BOOL ok = TRUE;
     Log(call, Dec(ok));
     return ok;
 }
@@ -769,18 +738,13 @@ LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wPa
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::string call = Call("MessageBoxA", {Handle(owner), Text(text), Text(caption), Hex(type)});
     Windows& windows = State();
-    int answer = 0;
-    if (owner != nullptr && Live(owner) == nullptr) {
-        SetLastError(kErrorInvalidWindowHandle);  // no box appears
-    } else {
-        // Windows shows "Error" when there is no caption.
-        windows.boxes.push_back(sim::MessageBoxRecord{
-            owner, text != nullptr ? text : "", caption != nullptr ? caption : "Error", type});
-        answer = IDOK;
-        if (!windows.answers.empty()) {
-            answer = windows.answers.front();
-            windows.answers.pop_front();
-        }
+    // Windows shows "Error" when there is no caption.
+    windows.boxes.push_back(sim::MessageBoxRecord{owner, text != nullptr ? text : "",
+                                                  caption != nullptr ? caption : "Error", type});
+    int answer = IDOK;
+    if (!windows.answers.empty()) {
+        answer = windows.answers.front();
+        windows.answers.pop_front();
     }
     Log(call, Dec(answer));
     return answer;
