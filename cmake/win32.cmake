@@ -53,6 +53,10 @@ add_custom_command(OUTPUT ${WK_ICON}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/resources
     COMMAND python3 ${CMAKE_SOURCE_DIR}/resources/make_icon.py ${WK_ICON}
     DEPENDS ${CMAKE_SOURCE_DIR}/resources/make_icon.py)
+# One target draws it: every uninstaller variant compiles the resource script,
+# and in a parallel build each would otherwise run the script itself and one
+# could read the icon while another still writes it.
+add_custom_target(wk_icon DEPENDS ${WK_ICON})
 set_source_files_properties(resources/wkuninstall.rc PROPERTIES OBJECT_DEPENDS
     "${WK_ICON};${CMAKE_SOURCE_DIR}/resources/wkuninstall.manifest")
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/resources")
@@ -91,6 +95,7 @@ endif()
 # drift apart.
 function(wk_add_uninstaller target logic folder name)
     add_executable(${target} WIN32 ${WK_EXE_SOURCES} ${WK_STACK_GUARD})
+    add_dependencies(${target} wk_icon)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX .EXE
         RUNTIME_OUTPUT_DIRECTORY ${folder})
     target_compile_options(${target} PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS})
