@@ -229,6 +229,25 @@ wk_session_stop() {
         wineserver -w 2>/dev/null || true
         WK_SESSION=
     fi
+    wk_kill_prefix_processes
+}
+
+# Ends every process of this prefix that is still there, by its process id.
+# A Wine program that was still starting when its server was ended (a power
+# cut during a program start) can outlive the server and start a server of
+# its own; it keeps the scenario's output open, and ctest would then wait for
+# it until the scenario's time limit, long after the scenario passed.
+wk_kill_prefix_processes() {
+    local proc
+    for proc in /proc/[0-9]*; do
+        case $(readlink "$proc/exe" 2>/dev/null) in
+            */wine-preloader | */wine | */wineserver) ;;
+            *) continue ;;
+        esac
+        if tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WK_PREFIX"; then
+            kill -9 "${proc#/proc/}" 2>/dev/null || true
+        fi
+    done
 }
 
 # A restart: the session ends (every program, held files released) and the

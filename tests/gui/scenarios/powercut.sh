@@ -26,12 +26,17 @@
 # older than the unregistration that the registration tool made, its COM
 # keys come back at the restart while the files are gone, which no run of the
 # uninstaller can tell (it does not own those keys).
+# The moment ok_500ms (half a second after OK, while the registration tool
+# starts) is run by hand as well: a cut in the middle of a program's start
+# can leave a Wine process that outlives its server, which the scenario then
+# has to end by its process id (wk_kill_prefix_processes); the moments of
+# the sweep cut while a program runs, not while it starts.
 #
 # Each case prints one line "powercut: ..." with the moment, the steps seen
 # done at the cut, what the restart left of the product, and whether a
 # second run was needed and finished the job.
 # wk-timeout: 600
-# wk-cases: dialog ok ok_500ms registering sched_stopping sched_stopped data_first data_half data_gone files_gone question answered
+# wk-cases: dialog ok registering sched_stopping sched_stopped data_first data_half data_gone files_gone question answered
 source "$(dirname "${BASH_SOURCE[0]}")/../gui_lib.sh"
 
 case_name=${1:?"usage: powercut.sh <moment>[_nosave]"}
@@ -126,15 +131,7 @@ wk_log "the cut at $moment, $((SECONDS - WK_START_SECONDS)) s in"
 # registry as it is at that instant, unless it is killed first.
 if [ "$case_name" != "$moment" ]; then
     wineserver -k9 2>/dev/null || true
-    for proc in /proc/[0-9]*; do
-        case $(readlink "$proc/exe" 2>/dev/null) in
-            */wine-preloader | */wine | */wineserver) ;;
-            *) continue ;;
-        esac
-        if tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WK_PREFIX"; then
-            kill -9 "${proc#/proc/}" 2>/dev/null || true
-        fi
-    done
+    wk_kill_prefix_processes
     WK_SESSION=
 fi
 wk_session_stop
