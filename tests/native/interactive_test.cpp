@@ -44,14 +44,6 @@ class InteractiveTest : public MachineTest {
         sim::ClearJournal();
     }
 
-    void Snapshot() {
-        registry_ = sim::RegDump();
-        tree_ = sim::TreeDump();
-    }
-    bool Unchanged() const {
-        return sim::RegDump() == registry_ && sim::TreeDump() == tree_;
-    }
-
     static int Start(const char* commandLine = "") {
         return WinMain(sim::ExecutableModule(), NULL, const_cast<LPSTR>(commandLine), SW_SHOW);
     }
@@ -65,9 +57,6 @@ class InteractiveTest : public MachineTest {
         sim::SetLanguageAbbreviation("DEU");
         sim::MakeLibrary(kGermanModule, GermanTexts(withQuestion));
     }
-
-    std::string registry_;
-    std::string tree_;
 };
 
 // "CreateMutexA(NULL, 0, WKUninstall) = h9" gives "h9".

@@ -42,14 +42,6 @@ class QuietTest : public MachineTest {
         sim::ClearJournal();
     }
 
-    void Snapshot() {
-        registry_ = sim::RegDump();
-        tree_ = sim::TreeDump();
-    }
-    bool Unchanged() const {
-        return sim::RegDump() == registry_ && sim::TreeDump() == tree_;
-    }
-
     static int Start(const char* commandLine) {
         std::string arguments = commandLine;
         arguments.push_back('\0');
@@ -85,9 +77,6 @@ class QuietTest : public MachineTest {
         EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
         EXPECT_TRUE(BystandersIntact());
     }
-
-    std::string registry_;
-    std::string tree_;
 };
 
 // ---- Every way a quiet run ends ------------------------------------------------
@@ -491,15 +480,7 @@ const QuietSwitchCase kQuietSwitchCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, QuietSwitchTest, ::testing::ValuesIn(kQuietSwitchCases),
                          [](const ::testing::TestParamInfo<QuietSwitchCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.arguments; *c != '\0'; ++c) {
-                                 bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z');
-                                 name += plain       ? std::string(1, *c)
-                                         : *c == '/' ? "Slash"
-                                         : *c == '-' ? "Dash"
-                                                     : "_";
-                             }
-                             return name;
+                             return CommandLineCaseName(info.param.arguments);
                          });
 
 }  // namespace

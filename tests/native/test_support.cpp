@@ -258,6 +258,15 @@ HWND MakeTestWindow() {
                            sim::ExecutableModule(), NULL);
 }
 
+void MachineTest::Snapshot() {
+    registry_ = sim::RegDump();
+    tree_ = sim::TreeDump();
+}
+
+bool MachineTest::Unchanged() const {
+    return sim::RegDump() == registry_ && sim::TreeDump() == tree_;
+}
+
 std::string CaseName(const std::string& label) {
     std::string name;
     bool wordStart = true;
@@ -271,4 +280,13 @@ std::string CaseName(const std::string& label) {
         wordStart = false;
     }
     return name;
+}
+
+std::string CommandLineCaseName(const char* commandLine) {
+    std::string name;
+    for (const char* c = commandLine; *c != '\0'; ++c) {
+        bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z');
+        name += plain ? std::string(1, *c) : *c == '/' ? "Slash" : *c == '-' ? "Dash" : "_";
+    }
+    return name.empty() ? std::string("Empty") : name;
 }

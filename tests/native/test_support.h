@@ -19,6 +19,14 @@ class MachineTest : public ::testing::Test {
    protected:
     void SetUp() override;
     void TearDown() override;
+    // The registry and the files as they are now, for Unchanged() to compare.
+    void Snapshot();
+    // TRUE when the registry and the files are as at the last Snapshot().
+    bool Unchanged() const;
+
+   private:
+    std::string registry_;
+    std::string tree_;
 };
 
 // The product's records as its installer leaves them: settings key values,
@@ -116,3 +124,6 @@ HWND MakeTestWindow();
 // capitalised ("drive root, 9x" gives "DriveRoot9x"), so that ctest names
 // every row of a TEST_P table by what it tries.
 std::string CaseName(const std::string& label);
+// A test name for a command line: letters as they are, "/" as Slash, "-" as
+// Dash, anything else as "_"; "Empty" for no text.
+std::string CommandLineCaseName(const char* commandLine);

@@ -36,19 +36,13 @@ class WinMainTest : public MachineTest {
         sim::DialogScript cancel;
         cancel.command = IDCANCEL;
         sim::ScriptDialog(cancel);
-        registryBefore = sim::RegDump();
-        treeBefore = sim::TreeDump();
+        Snapshot();
         sim::ClearJournal();
-    }
-    bool Unchanged() const {
-        return registryBefore == sim::RegDump() && treeBefore == sim::TreeDump();
     }
     bool CleanupRan() const {
         return !sim::Exists("C:\\WKINFO.TXT") && !sim::Exists("C:\\WK\\WKHOOK.DLL") &&
                !sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder");
     }
-    std::string registryBefore;
-    std::string treeBefore;
 };
 
 struct SwitchCase {
@@ -93,15 +87,7 @@ const SwitchCase kSwitchCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, SwitchTest, ::testing::ValuesIn(kSwitchCases),
                          [](const ::testing::TestParamInfo<SwitchCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.arguments; *c != '\0'; ++c) {
-                                 bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z');
-                                 name += plain       ? std::string(1, *c)
-                                         : *c == '/' ? "Slash"
-                                         : *c == '-' ? "Dash"
-                                                     : "_";
-                             }
-                             return name.empty() ? std::string("Empty") : name;
+                             return CommandLineCaseName(info.param.arguments);
                          });
 
 // A window titled "WKUninstall" means an interactive run is in progress: the
