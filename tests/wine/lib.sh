@@ -478,6 +478,22 @@ wk_expected_settings_removal() {
     echo "- value $WK_VENDOR_SUBKEY: LastCheckpoint"
 }
 
+# wk_expected_restart_changes <program folder> [<file>]: what the restart
+# after an interactive uninstall changes: with <file>, the program file that
+# was in use until then goes, and so do the program folder and the pending
+# deletion; then the RunOnce command is used up and the cleanup run removes
+# the information file and the product's settings.
+wk_expected_restart_changes() {
+    if [ -n "${2:-}" ]; then
+        echo "- file $1\\$2"
+        echo "- dir $1"
+        echo "- value $WK_SESSION_MANAGER: PendingFileRenameOperations"
+    fi
+    echo "- value $WK_RUNONCE_KEY: WKCleanup"
+    echo "- file C:\\WKINFO.TXT"
+    wk_expected_settings_removal
+}
+
 # The registry changes when the Add/Remove Programs entry goes.
 wk_expected_entry_removal() {
     echo "- key $WK_UNINSTALL_ENTRY"

@@ -182,14 +182,7 @@ whole_cycle() {
     # run of RunOnce, which starts nothing.
     wk_restart
     wk_snapshot final
-    {
-        echo "- file $PROGRAM\\README.TXT"
-        echo "- dir $PROGRAM"
-        echo "- value $WK_SESSION_MANAGER: PendingFileRenameOperations"
-        echo "- value $WK_RUNONCE_KEY: WKCleanup"
-        echo "- file C:\\WKINFO.TXT"
-        wk_expected_settings_removal
-    } | wk_expect_changes after final
+    wk_expected_restart_changes "$PROGRAM" README.TXT | wk_expect_changes after final
     expect_right_programs
     wk_assert_value "$WK_SETTINGS_KEY" Version 1.0.1
 }

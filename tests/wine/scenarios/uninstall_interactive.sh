@@ -99,16 +99,7 @@ case_whole_cycle() {
     # The restart: the pending deletion, then the cleanup run of RunOnce.
     wk_restart
     wk_snapshot final
-    {
-        if [ -n "$held" ]; then
-            echo "- file $PROGRAM\\$held"
-            echo "- dir $PROGRAM"
-            echo "- value $WK_SESSION_MANAGER: PendingFileRenameOperations"
-        fi
-        echo "- value $WK_RUNONCE_KEY: WKCleanup"
-        echo "- file C:\\WKINFO.TXT"
-        wk_expected_settings_removal
-    } | wk_expect_changes after final
+    wk_expected_restart_changes "$PROGRAM" "$held" | wk_expect_changes after final
     wk_assert_value "$WK_SETTINGS_KEY" Version 1.0.1
 }
 
