@@ -31,11 +31,21 @@
 
 #include "actions/external.h"
 #include "base/app_state.h"
+#include "base/events.h"
 #include "base/paths.h"
 #include "files/folders.h"
 #include "files/protected.h"
 #include "files/shortcuts.h"
 #include "records/registry.h"
+
+// The Add/Remove Programs entry and the Run value, whose statuses no step reads.
+static void RemoveAddRemoveProgramsEntry() {
+    RemoveUninstallEntry();
+}
+
+static void RemoveRunValue() {
+    RemoveRunEntry();
+}
 
 static void UnregisterHookLibrary() {
     char hookPath[MAX_PATH];
@@ -85,14 +95,22 @@ static void PruneProgramFolder() {
     }
 }
 
+// One step, told to the listeners (the log, the progress window) as it
+// begins and ends.
+static void RunStep(int step, void (*operation)()) {
+    TellStepBegins(step);
+    operation();
+    TellStepEnds(step);
+}
+
 void UninstallProduct() {
-    RemoveShortcuts();
-    RemoveUninstallEntry();
-    RemoveRunEntry();
-    UnregisterHookLibrary();
-    RegisterCleanupRun();
-    StopScheduler();
-    RemoveDataFolder();
-    EmptyProgramFolder();
-    PruneProgramFolder();
+    RunStep(kStepShortcuts, RemoveShortcuts);
+    RunStep(kStepUninstallEntry, RemoveAddRemoveProgramsEntry);
+    RunStep(kStepRunValue, RemoveRunValue);
+    RunStep(kStepUnregisterHook, UnregisterHookLibrary);
+    RunStep(kStepCleanupRun, RegisterCleanupRun);
+    RunStep(kStepStopScheduler, StopScheduler);
+    RunStep(kStepRemoveData, RemoveDataFolder);
+    RunStep(kStepProgramFiles, EmptyProgramFolder);
+    RunStep(kStepPruneProgramFolder, PruneProgramFolder);
 }

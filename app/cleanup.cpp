@@ -14,6 +14,7 @@
 #include "app/cleanup.h"
 
 #include "base/app_state.h"
+#include "base/events.h"
 #include "base/paths.h"
 #include "files/folders.h"
 #include "files/protected.h"
@@ -59,11 +60,19 @@ void RunPostRestartCleanup() {
     if (!ReadInstallFolder(AppState.InstallFolder)) {
         return;
     }
+    TellStepBegins(kStepDeleteHookLibrary);
     DeleteHookLibrary(path);
+    TellStepEnds(kStepDeleteHookLibrary);
+    TellStepBegins(kStepPruneAfterRestart);
     PruneEmptyFolders(AppState.InstallFolder);  // stops at a protected folder
+    TellStepEnds(kStepPruneAfterRestart);
     if (HoldsTheProduct(AppState.InstallFolder)) {
         return;  // the uninstaller started again finds the product and finishes the job
     }
+    TellStepBegins(kStepRemoveSettings);
     RemoveProductSettings();
+    TellStepEnds(kStepRemoveSettings);
+    TellStepBegins(kStepDeleteInformationFile);
     DeleteInformationFile(path);
+    TellStepEnds(kStepDeleteInformationFile);
 }

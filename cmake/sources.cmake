@@ -6,6 +6,7 @@
 # The logic: the same in every tree.
 set(WK_LOGIC_SOURCES
     base/app_state.cpp
+    base/events.cpp
     base/paths.cpp
     base/windows_version.cpp
     records/registry.cpp

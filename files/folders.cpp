@@ -12,6 +12,7 @@
 // that is left empty; a drive root is examined but never removed.
 #include "files/folders.h"
 
+#include "base/events.h"
 #include "base/paths.h"
 #include "files/pin.h"
 #include "files/protected.h"
@@ -29,8 +30,10 @@ static void DeleteListedFile(const char* path, DWORD attributes) {
         SetFileAttributesA(path, attributes & ~kReadOnlyHiddenSystem);
     }
     if (DeleteFileA(path)) {
+        TellEntryRemoved(path, FALSE);
         return;
     }
+    DWORD error = GetLastError();
     // Only a file that is still there under this name is handed to the next
     // start-up. A listed name that best fit mapped onto another valid name
     // may name no file, or a folder: a file that appears under that name by
@@ -38,6 +41,9 @@ static void DeleteListedFile(const char* path, DWORD attributes) {
     DWORD now = GetFileAttributesA(path);
     if (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         ScheduleDeleteAtRestart(path);
+        TellEntryLeft(path, kLeftInUse, error);
+    } else {
+        TellEntryLeft(path, kLeftRefused, error);
     }
 }
 
@@ -47,11 +53,14 @@ static void DeleteListedFile(const char* path, DWORD attributes) {
 static void EnterAndRemoveSubfolder(const char* path) {
     HANDLE pin;
     if (!PinFolder(path, &pin)) {
+        TellEntryLeft(path, kLeftNotHeld, GetLastError());
         return;
     }
     EmptyFolder(path, TRUE);
     UnpinFolder(pin);
-    RemoveDirectoryA(path);
+    if (RemoveDirectoryA(path)) {
+        TellEntryRemoved(path, TRUE);
+    }
 }
 
 // The name under which a listed entry is handled, or NULL to pass it over.
@@ -77,13 +86,19 @@ static const char* NameToHandle(const WIN32_FIND_DATAA* entry) {
 
 static void RemoveListedEntry(char* work, int namePosition, const WIN32_FIND_DATAA* entry,
                               BOOL recurse) {
+    TellStillWorking();
     const char* name = NameToHandle(entry);
     if (name == NULL) {
+        if (entry->cFileName[0] != '.') {
+            work[namePosition] = '\0';
+            TellEntryLeft(work, kLeftNoNameOfItsOwn, 0);  // the folder that holds it
+        }
         return;
     }
     work[namePosition] = '\0';
     if (!AppendText(work, MAX_PATH, name)) {
-        return;  // its full path would not fit: pass it over
+        TellEntryLeft(work, kLeftPathTooLong, 0);  // the folder that holds it
+        return;                                    // its full path would not fit: pass it over
     }
     DWORD attributes = entry->dwFileAttributes;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -93,7 +108,11 @@ static void RemoveListedEntry(char* work, int namePosition, const WIN32_FIND_DAT
     // A junction or directory link is never entered, or the target's files
     // would go, and never removed: Wine's RemoveDirectoryA on a link to an
     // empty folder removes that folder, not the link.
-    if (!recurse || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if (!recurse) {
+        return;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        TellEntryLeft(work, kLeftLink, 0);
         return;
     }
     EnterAndRemoveSubfolder(work);
@@ -192,6 +211,7 @@ void PruneEmptyFolders(const char* folder) {
         if (!RemoveDirectoryA(work)) {
             return;
         }
+        TellEntryRemoved(work, TRUE);
         separator = LastSeparator(work);
         if (separator < 0) {
             return;

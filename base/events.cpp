@@ -1,0 +1,63 @@
+#include "base/events.h"
+
+// The listeners of this run, zero-initialised: no static constructor.
+static const RunListener* Listeners[kMaxRunListeners];
+static int ListenerCount;
+
+void AddRunListener(const RunListener* listener) {
+    if (ListenerCount < kMaxRunListeners) {
+        Listeners[ListenerCount++] = listener;
+    }
+}
+
+void RemoveRunListeners() {
+    ListenerCount = 0;
+}
+
+void TellStepBegins(int step) {
+    for (int i = 0; i < ListenerCount; ++i) {
+        if (Listeners[i]->StepBegins != NULL) {
+            Listeners[i]->StepBegins(step);
+        }
+    }
+}
+
+void TellStepEnds(int step) {
+    for (int i = 0; i < ListenerCount; ++i) {
+        if (Listeners[i]->StepEnds != NULL) {
+            Listeners[i]->StepEnds(step);
+        }
+    }
+}
+
+void TellEntryRemoved(const char* path, BOOL folder) {
+    for (int i = 0; i < ListenerCount; ++i) {
+        if (Listeners[i]->EntryRemoved != NULL) {
+            Listeners[i]->EntryRemoved(path, folder);
+        }
+    }
+}
+
+void TellEntryLeft(const char* path, int reason, DWORD error) {
+    for (int i = 0; i < ListenerCount; ++i) {
+        if (Listeners[i]->EntryLeft != NULL) {
+            Listeners[i]->EntryLeft(path, reason, error);
+        }
+    }
+}
+
+void TellProgramRan(const char* commandLine, int outcome, DWORD exitCode, DWORD milliseconds) {
+    for (int i = 0; i < ListenerCount; ++i) {
+        if (Listeners[i]->ProgramRan != NULL) {
+            Listeners[i]->ProgramRan(commandLine, outcome, exitCode, milliseconds);
+        }
+    }
+}
+
+void TellStillWorking() {
+    for (int i = 0; i < ListenerCount; ++i) {
+        if (Listeners[i]->StillWorking != NULL) {
+            Listeners[i]->StillWorking();
+        }
+    }
+}
