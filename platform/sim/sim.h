@@ -44,6 +44,15 @@ struct ProcessExit {
     UINT code;
 };
 
+// ---- Clock -------------------------------------------------------------------
+// GetTickCount reads a simulated clock (0x10000 after Reset). It moves only
+// by AdvanceClock, by the time-out of every wait that times out, and by the
+// cost of a call (0 after Reset) at every call the journal records, so that
+// a test can make work take time without any real waiting.
+void AdvanceClock(DWORD milliseconds);
+void SetCallCost(DWORD milliseconds);
+DWORD Clock();
+
 // ---- Code page ---------------------------------------------------------------
 // The active ANSI code page: 1252 (the default after Reset) or 932. It rules
 // CharNextA, CharPrevA, IsDBCSLeadByte, lstrcmpiA and how the file system's

@@ -34,6 +34,11 @@ struct Core {
     // RunAfterJournalEntry: the action and the entry it waits for.
     std::function<void()> racer;
     size_t racerIndex = 0;
+    // The simulated clock of GetTickCount, in milliseconds: it moves only
+    // when a test moves it, when a wait times out, and by `callCost` at
+    // every call the journal records.
+    DWORD clock = 0x10000;
+    DWORD callCost = 0;
 };
 
 Core& State() {
@@ -159,17 +164,20 @@ static void RunRacerAfter(size_t index) {
 }
 
 void Log(const std::string& call, const std::string& result) {
+    State().clock += State().callCost;
     State().journal.push_back(call + " = " + result);
     RunRacerAfter(State().journal.size() - 1);
 }
 
 void LogVoid(const std::string& call) {
+    State().clock += State().callCost;
     State().journal.push_back(call);
     RunRacerAfter(State().journal.size() - 1);
 }
 
 Slot Begin(const std::string& call) {
     Core& core = State();
+    core.clock += core.callCost;
     core.journal.push_back(call);
     Slot slot{core.journal.size() - 1, core.generation};
     RunRacerAfter(slot.index);
@@ -213,6 +221,10 @@ void ForgetHandle(const void* handle) {
 
 // ---- Reset ------------------------------------------------------------------
 
+void AdvanceClockBy(DWORD milliseconds) {
+    State().clock += milliseconds;
+}
+
 void ResetCore() {
     Core& core = State();
     unsigned generation = core.generation + 1;
@@ -230,6 +242,18 @@ void Reset() {
     detail::ResetFiles();
     detail::ResetWindows();
     detail::ResetCodePage();  // 1252 again
+}
+
+void AdvanceClock(DWORD milliseconds) {
+    detail::AdvanceClockBy(milliseconds);
+}
+
+void SetCallCost(DWORD milliseconds) {
+    detail::State().callCost = milliseconds;
+}
+
+DWORD Clock() {
+    return detail::State().clock;
 }
 
 int OpenHandleCount() {
@@ -358,4 +382,12 @@ int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
     std::memcpy(buffer, whole.data(), static_cast<size_t>(kept));
     buffer[kept] = '\0';
     return length < kLimit - 1 ? length : kLimit;
+}
+
+// ---- kernel32: the clock -----------------------------------------------------
+
+// Not journaled: the logic may read the clock as often as it likes without
+// changing the order of the calls that tests assert.
+DWORD WINAPI GetTickCount(void) {
+    return sim::Clock();
 }

@@ -74,6 +74,8 @@ void* NewValue();
 // ---- One reset per part -----------------------------------------------------
 
 void ResetCore();
+// Moves the simulated clock forward (a wait that timed out).
+void AdvanceClockBy(DWORD milliseconds);
 void ResetRegistry();
 void ResetFiles();
 void ResetSystem();

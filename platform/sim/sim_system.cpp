@@ -252,6 +252,7 @@ DWORD WaitForProcess(Process& process, DWORD milliseconds) {
     }
     if (process.timeoutsLeft > 0 && milliseconds != INFINITE) {
         --process.timeoutsLeft;
+        AdvanceClockBy(milliseconds);
         return WAIT_TIMEOUT;
     }
     process.timeoutsLeft = 0;  // an endless wait lasts until the program ends
