@@ -10,15 +10,16 @@
 // uninstall emptied it), the product is still installed and must keep
 // working, so nothing at all is deleted, the hook library included, and its
 // Add/Remove Programs entry still starts the uninstall that finishes it.
-// Otherwise the hook library goes and the folder chain is pruned; the
-// product's settings are removed only after that, and never while what they
-// record still exists (a file stayed in use): then the settings and the
-// information file stay, so that the uninstaller started again finds the
-// product. Once the settings and the information file are gone, the
-// Add/Remove Programs entry goes too, last, in case a cut came between the
-// uninstall's last file step and its removal of the entry: no entry may
-// point at an uninstall that has nothing left to do. Each step is tried once
-// and the sequence goes on whatever a step achieved.
+// Otherwise the hook library goes and the folder chain is pruned. The rest
+// goes only after that, and never while the folder still holds the product
+// (a file stayed in use): then the information file and the settings stay,
+// so that the uninstaller started again finds the product. The records go
+// last, each after what it stands for: the information file, then the
+// settings (a cut between the two leaves the settings, which a later run
+// still finishes), then the Add/Remove Programs entry, in case a cut came
+// between the uninstall's last file step and its removal of the entry: no
+// entry may point at an uninstall that has nothing left to do. Each step is
+// tried once and the sequence goes on whatever a step achieved.
 #include "app/cleanup.h"
 
 #include "base/app_state.h"
@@ -83,12 +84,12 @@ void RunPostRestartCleanup() {
     if (HoldsTheProduct(AppState.InstallFolder)) {
         return;  // the uninstaller started again finds the product and finishes the job
     }
-    TellStepBegins(kStepRemoveSettings);
-    RemoveProductSettings();
-    TellStepEnds(kStepRemoveSettings);
     TellStepBegins(kStepDeleteInformationFile);
     DeleteInformationFile(path);
     TellStepEnds(kStepDeleteInformationFile);
+    TellStepBegins(kStepRemoveSettings);
+    RemoveProductSettings();
+    TellStepEnds(kStepRemoveSettings);
     TellStepBegins(kStepUninstallEntry);
     RemoveUninstallEntry();
     TellStepEnds(kStepUninstallEntry);

@@ -23,9 +23,10 @@ enum RunStep {
     kStepRemoveData,
     kStepProgramFiles,
     kStepPruneProgramFolder,
-    // Cleanup mode, after the restart (and at the end of a quiet run), in this
-    // order; when it finds the product gone it also tells kStepUninstallEntry,
-    // last, for an entry that a cut left behind.
+    // Cleanup mode, after the restart (and at the end of a quiet run): the
+    // hook library and the prune; then, once the product is gone, the
+    // information file, the settings and, last, kStepUninstallEntry again,
+    // for an entry that a cut left behind.
     kStepDeleteHookLibrary,
     kStepPruneAfterRestart,
     kStepRemoveSettings,

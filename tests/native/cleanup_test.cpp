@@ -60,9 +60,9 @@ TEST_F(CleanupTest, RemovesTheHookLibraryTheFolderChainTheSettingsAndTheInformat
     EXPECT_EQ((Paths{kProgramFolder, "C:\\Program Files\\Kestrova"}),
               FirstArguments("RemoveDirectoryA"));
 
-    // The order: the folder is read first, the settings go only after the
-    // folder was pruned, then the information file, and the Add/Remove
-    // Programs entry last.
+    // The order: the folder is read first; only after the prune go the
+    // information file, then the settings, and the Add/Remove Programs entry
+    // last.
     int read = JournalIndex("RegOpenKeyExA(HKLM, " + std::string(kSettingsKey) + ", 0, 0x1)");
     int hook = JournalIndex("DeleteFileA(" + std::string(kProgramFolder) + "\\WKHOOK.DLL)");
     int pruned = JournalIndex("RemoveDirectoryA(C:\\Program Files\\Kestrova)");
@@ -72,9 +72,9 @@ TEST_F(CleanupTest, RemovesTheHookLibraryTheFolderChainTheSettingsAndTheInformat
     ASSERT_GE(read, 0);
     EXPECT_LT(read, hook);
     EXPECT_LT(hook, pruned);
-    EXPECT_LT(pruned, settings);
-    EXPECT_LT(settings, info);
-    EXPECT_LT(info, entry);
+    EXPECT_LT(pruned, info);
+    EXPECT_LT(info, settings);
+    EXPECT_LT(settings, entry);
 
     // No window, message box or language module.
     EXPECT_TRUE(sim::JournalOf("CreateWindowExA").empty());
