@@ -1,24 +1,28 @@
 // UninstallProduct: the nine steps, in this order, each at most once, none
 // stopping the others:
-//  1. the desktop shortcut and the Programs entry;
-//  2. the Add/Remove Programs entry;
+//  1. the RunOnce value "WKCleanup" that starts cleanup mode after the restart;
+//  2. the desktop shortcut and the Programs entry;
 //  3. the Run value;
 //  4. the hook library's COM registration, through the registration tool;
-//  5. the RunOnce value "WKCleanup" that starts cleanup mode after the restart;
-//  6. the product's scheduler, stopped with "/KILL" and waited for;
-//  7. with RemoveData: the data folder's known contents, then the folder;
-//  8. the files directly in the program folder;
-//  9. with RemoveData: the program folder and its parents that are left empty.
+//  5. the product's scheduler, stopped with "/KILL" and waited for;
+//  6. with RemoveData: the data folder's known contents, then the folder;
+//  7. the files directly in the program folder;
+//  8. with RemoveData: the program folder and its parents that are left empty;
+//  9. the Add/Remove Programs entry.
 //
-// What the order rests on:
+// What the order rests on: an interrupted uninstall must never look finished.
+//  - the RunOnce value comes before the first change, so that after a cut at
+//    any later moment the cleanup runs at the next logon; that cleanup leaves
+//    a product that is still installed as it finds it;
+//  - the Add/Remove Programs entry goes last, after every step that deletes
+//    files: until then the product stays listed, and its entry starts this
+//    uninstall again, which finishes the job;
 //  - the hook library and the scheduler are files of the program folder: they
-//    are used (steps 4 and 6) before step 8 deletes the folder's files;
-//  - the RunOnce value is in place before any file is deleted (steps 7 to 9),
-//    so an interrupted uninstall still finishes after the next restart;
+//    are used (steps 4 and 5) before step 7 deletes the folder's files;
 //  - the product's settings are not touched: the cleanup run reads
 //    "InstallFolder" to find the program folder and removes them itself;
 //  - the data folder goes before the program folder is pruned, so a data
-//    folder inside the program folder is already gone when step 9 looks.
+//    folder inside the program folder is already gone when step 8 looks.
 //
 // The folders come from the registry and are checked before anything in them
 // is deleted: a protected program or data folder (a drive root, the Windows
@@ -104,13 +108,13 @@ static void RunStep(int step, void (*operation)()) {
 }
 
 void UninstallProduct() {
+    RunStep(kStepCleanupRun, RegisterCleanupRun);
     RunStep(kStepShortcuts, RemoveShortcuts);
-    RunStep(kStepUninstallEntry, RemoveAddRemoveProgramsEntry);
     RunStep(kStepRunValue, RemoveRunValue);
     RunStep(kStepUnregisterHook, UnregisterHookLibrary);
-    RunStep(kStepCleanupRun, RegisterCleanupRun);
     RunStep(kStepStopScheduler, StopScheduler);
     RunStep(kStepRemoveData, RemoveDataFolder);
     RunStep(kStepProgramFiles, EmptyProgramFolder);
     RunStep(kStepPruneProgramFolder, PruneProgramFolder);
+    RunStep(kStepUninstallEntry, RemoveAddRemoveProgramsEntry);
 }

@@ -3,14 +3,23 @@
 //
 // By now the system has deleted the files that were in use during the
 // uninstall. The order matters: "InstallFolder" is read first, because it is
-// the only record of where the program folder is; the product's settings are
-// removed only after the folder has been pruned, so that an interrupted
-// cleanup can run again. That record is never removed while what it records
-// still exists: when the program folder still holds the product's files (the
-// power failed before or while the uninstall emptied it, or a file stayed in
-// use), the settings and the information file stay, so that the uninstaller
-// started again finds the product and finishes the job. Each step is tried once and the sequence
-// goes on whatever a step achieved.
+// the only record of where the program folder is. The uninstall registers
+// this run before its first change, so a cut at any moment of it brings this
+// run at the next logon: while the program folder still holds the product's
+// files besides the hook library (the power failed before or while the
+// uninstall emptied it), the product is still installed and must keep
+// working, so nothing at all is deleted, the hook library included, and its
+// Add/Remove Programs entry still starts the uninstall that finishes it.
+// Otherwise the hook library goes and the folder chain is pruned. The rest
+// goes only after that, and never while the folder still holds the product
+// (a file stayed in use): then the information file and the settings stay,
+// so that the uninstaller started again finds the product. The records go
+// last, each after what it stands for: the information file, then the
+// settings (a cut between the two leaves the settings, which a later run
+// still finishes), then the Add/Remove Programs entry, in case a cut came
+// between the uninstall's last file step and its removal of the entry: no
+// entry may point at an uninstall that has nothing left to do. Each step is
+// tried once and the sequence goes on whatever a step achieved.
 #include "app/cleanup.h"
 
 #include "base/app_state.h"
@@ -55,9 +64,15 @@ static BOOL HoldsTheProduct(const char* folder) {
     return !IsProtectedFolder(folder) && HoldsFilesToRemove(folder);
 }
 
+// A product that is still installed: its program folder holds files that the
+// uninstall deletes besides the hook library, which it needs.
+static BOOL IsStillInstalled(const char* folder) {
+    return !IsProtectedFolder(folder) && HoldsFilesToRemoveBesides(folder, "WKHOOK.DLL");
+}
+
 void RunPostRestartCleanup() {
     char path[MAX_PATH];  // first the hook library, then the information file
-    if (!ReadInstallFolder(AppState.InstallFolder)) {
+    if (!ReadInstallFolder(AppState.InstallFolder) || IsStillInstalled(AppState.InstallFolder)) {
         return;
     }
     TellStepBegins(kStepDeleteHookLibrary);
@@ -69,10 +84,13 @@ void RunPostRestartCleanup() {
     if (HoldsTheProduct(AppState.InstallFolder)) {
         return;  // the uninstaller started again finds the product and finishes the job
     }
-    TellStepBegins(kStepRemoveSettings);
-    RemoveProductSettings();
-    TellStepEnds(kStepRemoveSettings);
     TellStepBegins(kStepDeleteInformationFile);
     DeleteInformationFile(path);
     TellStepEnds(kStepDeleteInformationFile);
+    TellStepBegins(kStepRemoveSettings);
+    RemoveProductSettings();
+    TellStepEnds(kStepRemoveSettings);
+    TellStepBegins(kStepUninstallEntry);
+    RemoveUninstallEntry();
+    TellStepEnds(kStepUninstallEntry);
 }

@@ -10,10 +10,12 @@
 //     title as it finds an interactive one. Its queued start message is
 //     never dispatched: this mode pumps no messages and runs its steps here.
 //  4. Folders not both recorded: only the Add/Remove Programs entry goes, 0.
-//  5. The nine steps of the uninstall, with the data unless "/K".
+//  5. The nine steps of the uninstall, with the data unless "/K": the RunOnce
+//     value first, the Add/Remove Programs entry last.
 //  6. Nothing handed to delete-at-restart: the cleanup of the next start-up
-//     runs now and its RunOnce value goes, 0. Otherwise the value stays for
-//     the restart that finishes the job, 3010.
+//     runs now, and only then does its RunOnce value go, 0; a cut before that
+//     leaves the value for the next logon. Otherwise the value stays for the
+//     restart that finishes the job, 3010.
 //
 // Quiet implies silent, shows no dialog, asks no restart question and never
 // restarts the machine.
@@ -22,7 +24,7 @@
 #include "actions/uninstall.h"
 #include "base/app_state.h"
 #include "app/cleanup.h"
-#include "app/winmain.h"
+#include "app/run_mutex.h"
 #include "records/registry.h"
 #include "ui/main_window.h"
 

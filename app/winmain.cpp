@@ -1,13 +1,15 @@
-// WinMain: decides whether the run may go ahead at all, reads the switches,
-// and runs one of the two modes.
+// WinMain: reads the switches, decides whether the run may go ahead at all,
+// and runs one of the modes.
 //
-//  1. A window titled "WKUninstall" means an interactive run is in progress:
-//     end at once, before reading any switch.
-//  2. "/S" or "-S" anywhere in the command line sets Silent.
-//  3. "/C" or "-C" anywhere: cleanup mode, then exit.
-//  4. "/Q" or "-Q" anywhere (and no cleanup switch): quiet mode, for
-//     deployment tools; "/K" or "-K" keeps the data.
-//  5. Otherwise interactive mode: a hidden main window whose handling of one
+//  1. The cleanup switch ("/C" or "-C" anywhere) and, without it, the quiet
+//     switch ("/Q" or "-Q" anywhere) are read first: the quiet one decides
+//     the exit code of the next step.
+//  2. A window titled "WKUninstall" means an interactive or quiet run is in
+//     progress: end at once, with 1618 for a quiet start and 0 for any other.
+//  3. "/S" or "-S" anywhere in the command line sets Silent.
+//  4. Cleanup mode, unless another run holds the run mutex, then exit.
+//  5. Quiet mode, for deployment tools; "/K" or "-K" keeps the data.
+//  6. Otherwise interactive mode: a hidden main window whose handling of one
 //     posted message runs the whole uninstall; when that window is destroyed
 //     the message loop ends and the process exits.
 //
@@ -23,47 +25,10 @@
 #include "app/cleanup.h"
 #include "app/cmdline.h"
 #include "app/quiet.h"
+#include "app/run_mutex.h"
 #include "base/app_state.h"
 #include "texts/language.h"
 #include "ui/main_window.h"
-
-const char kRunMutexName[] = "WKUninstall";
-
-// The run mutex while an interactive or quiet run holds it; only this file
-// and the two functions below know it.
-static HANDLE RunMutex;
-
-// Two runs started so close together that neither main window exists yet
-// are told apart by a named mutex; the first one holds it until it exits.
-// FALSE when another run holds it already. When the mutex cannot be made at
-// all the run goes ahead unguarded rather than not at all.
-BOOL ClaimRunMutex() {
-    HANDLE mutex = CreateMutexA(NULL, FALSE, kRunMutexName);
-    if (mutex != NULL && GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex);
-        return FALSE;
-    }
-    RunMutex = mutex;
-    return TRUE;
-}
-
-// A cleanup run creates nothing, but it must not work under a running
-// interactive uninstall.
-static BOOL IsInteractiveRunInProgress() {
-    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, kRunMutexName);
-    if (mutex == NULL) {
-        return FALSE;
-    }
-    CloseHandle(mutex);
-    return TRUE;
-}
-
-void ReleaseRunMutex() {
-    if (RunMutex != NULL) {
-        CloseHandle(RunMutex);
-        RunMutex = NULL;
-    }
-}
 
 static int RunMessageLoop() {
     MSG msg;
@@ -103,7 +68,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     }
     AppState.Silent = HasSwitch(commandLine, "/S", "-S");
     if (cleanup) {
-        if (!IsInteractiveRunInProgress()) {
+        if (!IsRunInProgress()) {
             RunPostRestartCleanup();
         }
         return 0;

@@ -9,9 +9,11 @@
 
 #include "platform/win32.h"
 
-// The steps of the two modes, in the order each mode may run them.
+// The steps of the two modes. The values keep their first numbering; the
+// order in which the steps run is their modes' own.
 enum RunStep {
-    // The uninstall (interactive and quiet mode).
+    // The uninstall (interactive and quiet mode), which runs kStepCleanupRun
+    // first, then the others as listed, and kStepUninstallEntry last.
     kStepShortcuts,
     kStepUninstallEntry,
     kStepRunValue,
@@ -21,7 +23,10 @@ enum RunStep {
     kStepRemoveData,
     kStepProgramFiles,
     kStepPruneProgramFolder,
-    // Cleanup mode, after the restart (and at the end of a quiet run).
+    // Cleanup mode, after the restart (and at the end of a quiet run): the
+    // hook library and the prune; then, once the product is gone, the
+    // information file, the settings and, last, kStepUninstallEntry again,
+    // for an entry that a cut left behind.
     kStepDeleteHookLibrary,
     kStepPruneAfterRestart,
     kStepRemoveSettings,

@@ -1,4 +1,4 @@
-// WKBREMOVE.EXE "<data folder>": the uninstaller's step 7 on a real folder,
+// WKBREMOVE.EXE "<data folder>": the uninstaller's data step (step 6) on a real folder,
 // timed from inside the process.
 //
 // It calls the uninstaller's own RemoveDataFolders on the data folder and

@@ -25,6 +25,7 @@ set(WK_LOGIC_SOURCES
     app/cmdline.cpp
     app/cleanup.cpp
     app/quiet.cpp
+    app/run_mutex.cpp
     app/winmain.cpp
     app/hardening.cpp)
 

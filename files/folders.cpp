@@ -139,6 +139,10 @@ void EmptyFolder(const char* folder, BOOL recurse) {
 }
 
 BOOL HoldsFilesToRemove(const char* folder) {
+    return HoldsFilesToRemoveBesides(folder, "");
+}
+
+BOOL HoldsFilesToRemoveBesides(const char* folder, const char* besides) {
     char work[MAX_PATH];
     if (!CopyText(work, MAX_PATH, folder) || !AddTrailingSeparator(work) ||
         !AppendText(work, MAX_PATH, "*.*")) {
@@ -152,8 +156,9 @@ BOOL HoldsFilesToRemove(const char* folder) {
     }
     BOOL holds = FALSE;
     do {
-        holds = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-                NameToHandle(&entry) != NULL;
+        const char* name = NameToHandle(&entry);
+        holds = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && name != NULL &&
+                lstrcmpiA(name, besides) != 0;
     } while (!holds && FindNextFileA(find, &entry));
     FindClose(find);
     return holds;

@@ -22,6 +22,8 @@ void EmptyFolder(const char* folder, BOOL recurse);
 // that it does not exist, since it may then hold anything. FALSE when the
 // folder is gone or holds only subfolders and dot-files.
 BOOL HoldsFilesToRemove(const char* folder);
+// The same, where a file named `besides` (any case) does not count.
+BOOL HoldsFilesToRemoveBesides(const char* folder, const char* besides);
 
 // Removes `folder` if it is empty, then each parent that this leaves empty,
 // going upward; stops at a folder that still holds something, a drive root, a

@@ -113,20 +113,21 @@ LONG RemoveUninstallEntry() {
 LONG RemoveProductSettings() {
     char settingsKey[MAX_PATH];
     ComposeSettingsKey(settingsKey);
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-        RegDeleteValueA(key, "InstallFolder");
-        RegDeleteValueA(key, "DataFolder");
-        RegCloseKey(key);
-    }
     // The vendor subkey is "WaypointKeeper", without a blank: not the settings
     // key "Waypoint Keeper", which stays, emptied of its two values.
+    HKEY key;
     LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVendorKey, 0, KEY_SET_VALUE, &key);
-    if (status != ERROR_SUCCESS) {
-        return status;
+    if (status == ERROR_SUCCESS) {
+        RegDeleteKeyA(key, "WaypointKeeper");
+        RegCloseKey(key);
     }
-    RegDeleteKeyA(key, "WaypointKeeper");
-    RegCloseKey(key);
+    // "InstallFolder" goes last: while it is there, a cleanup run that a cut
+    // interrupted here still finds the product and finishes.
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueA(key, "DataFolder");
+        RegDeleteValueA(key, "InstallFolder");
+        RegCloseKey(key);
+    }
     return status;
 }
 

@@ -29,8 +29,9 @@ LONG ReadProgramsFolder(char* folder, DWORD size);
 // key when that failed).
 LONG RemoveUninstallEntry();
 
-// Deletes "InstallFolder" and "DataFolder" from the settings key (which stays)
-// and the vendor subkey "WaypointKeeper". The status of opening the vendor key.
+// Deletes the vendor subkey "WaypointKeeper", then "DataFolder" and, last,
+// "InstallFolder" from the settings key (which stays). The status of opening
+// the vendor key.
 LONG RemoveProductSettings();
 
 // Deletes the product's value "WaypointKeeper" under the Run key.

@@ -44,6 +44,19 @@ struct ProcessExit {
     UINT code;
 };
 
+// The process of the program under test ends at once, as at a power cut or
+// when the Task Manager ends it: every handle it holds is closed (a mutex is
+// released with its last handle; the closing calls are journaled), its
+// windows, window classes and queued messages are gone and its heap blocks
+// are freed. The registry and the files stay as they are; foreign windows and
+// mutexes stay too.
+void EndProcess();
+// The machine starts again after EndProcess: the files handed to
+// delete-at-restart are deleted and the list is emptied. Files stay in use as
+// SetInUse left them (a test decides what runs after the restart), and the
+// RunOnce values are the test's to run.
+void RestartMachine();
+
 // ---- Clock -------------------------------------------------------------------
 // GetTickCount reads a simulated clock (0x10000 after Reset). It moves only
 // by AdvanceClock, by the time-out of every wait that times out, and by the

@@ -244,6 +244,30 @@ void Reset() {
     detail::ResetCodePage();  // 1252 again
 }
 
+void EndProcess() {
+    detail::Core& core = detail::State();
+    const std::map<uintptr_t, detail::Kind> open = core.open;
+    for (const auto& entry : open) {
+        HANDLE handle = reinterpret_cast<HANDLE>(entry.first);
+        if (entry.second == detail::Kind::Find) {
+            FindClose(handle);
+        } else if (entry.second == detail::Kind::Key) {
+            RegCloseKey(static_cast<HKEY>(handle));
+        } else {
+            CloseHandle(handle);
+        }
+    }
+    for (void* block : core.heapBlocks) {
+        std::free(block);
+    }
+    core.heapBlocks.clear();
+    detail::EndProcessWindows();
+}
+
+void RestartMachine() {
+    detail::RunRestartDeletes();
+}
+
 void AdvanceClock(DWORD milliseconds) {
     detail::AdvanceClockBy(milliseconds);
 }

@@ -969,6 +969,18 @@ std::vector<std::string> PendingDeletes() {
     return State().pending;
 }
 
+namespace detail {
+
+void RunRestartDeletes() {
+    std::vector<std::string> pending;
+    pending.swap(State().pending);
+    for (const std::string& path : pending) {
+        RemovePath(path);  // kept in Unicode, as the control functions take it
+    }
+}
+
+}  // namespace detail
+
 void SetMoveFileExUnsupported(bool on) {
     State().moveFileExUnsupported = on;
 }

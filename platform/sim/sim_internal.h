@@ -81,6 +81,9 @@ void ResetFiles();
 void ResetSystem();
 void ResetWindows();
 void ResetCodePage();
+// EndProcess: the windows part; RestartMachine: the files part.
+void EndProcessWindows();
+void RunRestartDeletes();
 
 // ---- Code page --------------------------------------------------------------
 

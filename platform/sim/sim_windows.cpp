@@ -382,6 +382,25 @@ void ResetWindows() {
     State() = Windows();
 }
 
+void EndProcessWindows() {
+    Windows& windows = State();
+    for (auto it = windows.live.begin(); it != windows.live.end();) {
+        if (it->second.foreign) {
+            ++it;
+            continue;
+        }
+        if (it->second.record < windows.records.size()) {
+            windows.records[it->second.record].destroyed = true;
+        }
+        it = windows.live.erase(it);
+    }
+    windows.classes.clear();
+    windows.dialogs.clear();
+    windows.queue.clear();
+    windows.quitPending = false;
+    windows.cursor = nullptr;
+}
+
 }  // namespace detail
 
 using namespace detail;

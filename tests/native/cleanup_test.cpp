@@ -20,7 +20,10 @@ class CleanupTest : public MachineTest {
         std::string arguments = "/C";
         EXPECT_EQ(0, WinMain(sim::ExecutableModule(), NULL, &arguments[0], 0));
     }
+    // The product is gone: its settings, and the Add/Remove Programs entry
+    // that RecordProduct wrote (a cut before the uninstall's last step).
     void ExpectSettingsRemoved() {
+        EXPECT_FALSE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey));
         EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "InstallFolder"));
         EXPECT_FALSE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kSettingsKey, "DataFolder"));
         EXPECT_FALSE(
@@ -48,25 +51,30 @@ TEST_F(CleanupTest, RemovesTheHookLibraryTheFolderChainTheSettingsAndTheInformat
     EXPECT_FALSE(sim::Exists("C:\\WKINFO.TXT"));
     ExpectSettingsRemoved();
     EXPECT_TRUE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kSettingsKey));
-    EXPECT_TRUE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey));  // not cleanup's to remove
+    // An Add/Remove Programs entry that a cut left behind goes with the
+    // settings; the Run value is not cleanup's to remove.
+    EXPECT_FALSE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey));
     EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunKey, "WaypointKeeper"));
     EXPECT_EQ((Paths{std::string(kProgramFolder) + "\\WKHOOK.DLL", "C:\\WKINFO.TXT"}),
               FirstArguments("DeleteFileA"));
     EXPECT_EQ((Paths{kProgramFolder, "C:\\Program Files\\Kestrova"}),
               FirstArguments("RemoveDirectoryA"));
 
-    // The order: the folder is read first, the settings go only after the
-    // folder was pruned, the information file last.
+    // The order: the folder is read first; only after the prune go the
+    // information file, then the settings, and the Add/Remove Programs entry
+    // last.
     int read = JournalIndex("RegOpenKeyExA(HKLM, " + std::string(kSettingsKey) + ", 0, 0x1)");
     int hook = JournalIndex("DeleteFileA(" + std::string(kProgramFolder) + "\\WKHOOK.DLL)");
     int pruned = JournalIndex("RemoveDirectoryA(C:\\Program Files\\Kestrova)");
     int settings = JournalIndex("RegOpenKeyExA(HKLM, " + std::string(kSettingsKey) + ", 0, 0x2)");
     int info = JournalIndex("DeleteFileA(C:\\WKINFO.TXT)");
+    int entry = static_cast<int>(FirstEntry("RegDeleteKeyA", ", Waypoint Keeper) = 0"));
     ASSERT_GE(read, 0);
     EXPECT_LT(read, hook);
     EXPECT_LT(hook, pruned);
-    EXPECT_LT(pruned, settings);
-    EXPECT_LT(settings, info);
+    EXPECT_LT(pruned, info);
+    EXPECT_LT(info, settings);
+    EXPECT_LT(settings, entry);
 
     // No window, message box or language module.
     EXPECT_TRUE(sim::JournalOf("CreateWindowExA").empty());
@@ -151,13 +159,13 @@ const CleanupCase kCleanupCases[] = {
      {},
      "",
      false},
-    {"FolderStillHoldingFilesKeepsTheRecord",
+    {"FolderStillHoldingFilesKeepsTheHookLibraryAndTheRecord",
      "C:\\WK",
      "",
      {"C:\\WK\\WKHOOK.DLL", "C:\\WK\\README.TXT", "C:\\WKINFO.TXT"},
-     {"C:\\WK\\WKHOOK.DLL"},
      {},
-     {"C:\\WK\\README.TXT", "C:\\WKINFO.TXT"},
+     {},
+     {"C:\\WK\\WKHOOK.DLL", "C:\\WK\\README.TXT", "C:\\WKINFO.TXT"},
      "",
      true},
     {"HookLibraryStillInUseKeepsTheRecord",
@@ -351,21 +359,30 @@ const CutState kCutStates[] = {
      {kDataElsewhere + "\\WKLOG.TXT"},
      false},
     // Cut before or while the program folder's files were deleted.
+    // The product is still installed: even its hook library stays.
     {"FolderHoldingFilesNoData",
      kProduct,
      kDataInside,
      Plus({kHook}, kProgramFiles),
      {},
-     {kHook},
-     kProgramFiles,
+     {},
+     Plus({kHook}, kProgramFiles),
      true},
     {"FolderHoldingFilesAndData",
      kProduct,
      kDataInside,
      Plus(Plus({kHook}, kProgramFiles), kDataFiles),
      {},
-     {kHook},
-     Plus(kProgramFiles, kDataFiles),
+     {},
+     Plus(Plus({kHook}, kProgramFiles), kDataFiles),
+     true},
+    {"FolderHoldingTheHookLibraryAndOneMoreFile",
+     kProduct,
+     kDataElsewhere,
+     {kHook, kProduct + "\\WKSCHED.EXE"},
+     {},
+     {},
+     {kHook, kProduct + "\\WKSCHED.EXE"},
      true},
     {"FolderHoldingFilesDataElsewhere",
      kProduct,

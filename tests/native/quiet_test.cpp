@@ -448,10 +448,11 @@ TEST_P(QuietSwitchTest, ChoosesTheMode) {
             EXPECT_TRUE(Unchanged());
             break;
         case QuietSwitchCase::Cleanup:
-            // Cleanup mode: it tries the hook library, starts nothing, makes
-            // no window, and keeps the record of a program folder that is
-            // still there.
-            EXPECT_NE(FirstEntry("DeleteFileA", "WKHOOK.DLL"), kNoEntry);
+            // Cleanup mode: it reads the program folder, starts nothing,
+            // makes no window, and leaves a product that is still installed
+            // as it is, its hook library and its record included.
+            EXPECT_NE(FirstEntry("RegQueryValueExA", "InstallFolder"), kNoEntry);
+            EXPECT_TRUE(Unchanged());
             EXPECT_FALSE(sim::LastDialog().opened);
             EXPECT_TRUE(sim::CreatedWindows().empty());
             EXPECT_TRUE(sim::StartedCommandLines().empty());

@@ -445,14 +445,15 @@ TEST_F(RemoveProductSettingsTest, EmptiesTheSettingsKeyAndDeletesTheVendorSubkey
     EXPECT_TRUE(sim::RegHasKey(HKEY_LOCAL_MACHINE, kEntryKey));  // not this operation's
     const std::string settings = "[HKLM\\software\\Kestrova\\Waypoint Keeper]";
     const std::string vendor = "[HKLM\\software\\Kestrova]";
+    // "InstallFolder", which a cleanup run reads first, is the last to go.
     EXPECT_EQ((std::vector<std::string>{
-                  OpenLine(HKEY_LOCAL_MACHINE, kSettingsKey, "0x2", 0),
-                  "RegDeleteValueA(" + settings + ", InstallFolder) = 0",
-                  "RegDeleteValueA(" + settings + ", DataFolder) = 0",
-                  "RegCloseKey(" + settings + ") = 0",
                   OpenLine(HKEY_LOCAL_MACHINE, kVendorKey, "0x2", 0),
                   "RegDeleteKeyA(" + vendor + ", WaypointKeeper) = 0",
                   "RegCloseKey(" + vendor + ") = 0",
+                  OpenLine(HKEY_LOCAL_MACHINE, kSettingsKey, "0x2", 0),
+                  "RegDeleteValueA(" + settings + ", DataFolder) = 0",
+                  "RegDeleteValueA(" + settings + ", InstallFolder) = 0",
+                  "RegCloseKey(" + settings + ") = 0",
               }),
               sim::Journal());
     EXPECT_EQ(0, sim::OpenHandleCount());

@@ -143,7 +143,7 @@ static void PlantProgramFolder(const std::string& installFolder) {
     sim::SetInUse(hook);
     sim::Program scheduler;
     scheduler.onRun = [hook](const std::string& commandLine) {
-        if (commandLine.find("/KILL") != std::string::npos) {
+        if (commandLine.find("/KILL") != std::string::npos && sim::Exists(hook)) {
             sim::SetInUse(hook, false);  // the running scheduler has ended
         }
     };

@@ -1,5 +1,6 @@
-// The uninstall procedure: nine steps in a fixed order, none stopping the
-// others, and nothing deleted in a folder that must never be emptied.
+// The uninstall procedure: nine steps in a fixed order (the RunOnce value
+// first, the Add/Remove Programs entry last), none stopping the others, and
+// nothing deleted in a folder that must never be emptied.
 #include <functional>
 #include <string>
 #include <vector>
@@ -130,15 +131,15 @@ TEST_F(UninstallTest, TheNineStepsRunInOrderWithTheirArguments) {
     UninstallProduct();
 
     const size_t steps[] = {
-        EntryOnPath("DeleteFileA", In(kCommonDesktop, "Waypoint Keeper.LNK")),  // 1
-        FirstEntry("RegDeleteKeyA", ", Waypoint Keeper) = 0"),                  // 2
+        FirstEntry("RegSetValueExA", "WKCleanup"),                              // 1
+        EntryOnPath("DeleteFileA", In(kCommonDesktop, "Waypoint Keeper.LNK")),  // 2
         FirstEntry("RegDeleteValueA", ", WaypointKeeper) = 0"),                 // 3
         FirstEntry("CreateProcessA", "REGSVR32.EXE"),                           // 4
-        FirstEntry("RegSetValueExA", "WKCleanup"),                              // 5
-        FirstEntry("CreateProcessA", "WKSCHED.EXE"),                            // 6
-        EntryOnPath("RemoveDirectoryA", kData),                                 // 7
-        EntryOnPath("DeleteFileA", In(kInstall, "README.TXT")),                 // 8
-        EntryOnPath("RemoveDirectoryA", kInstall),                              // 9
+        FirstEntry("CreateProcessA", "WKSCHED.EXE"),                            // 5
+        EntryOnPath("RemoveDirectoryA", kData),                                 // 6
+        EntryOnPath("DeleteFileA", In(kInstall, "README.TXT")),                 // 7
+        EntryOnPath("RemoveDirectoryA", kInstall),                              // 8
+        FirstEntry("RegDeleteKeyA", ", Waypoint Keeper) = 0"),                  // 9
     };
     for (size_t i = 0; i < 9; ++i) {
         SCOPED_TRACE("step " + std::to_string(i + 1));
@@ -147,10 +148,15 @@ TEST_F(UninstallTest, TheNineStepsRunInOrderWithTheirArguments) {
             EXPECT_GT(steps[i], steps[i - 1]);
         }
     }
+    // The RunOnce value is the first change of all; the entry's values go
+    // together with its key, after the last file.
+    EXPECT_EQ(FirstEntry("RegSetValueExA"), steps[0]);
+    EXPECT_GT(FirstEntry("RegDeleteValueA", ", DisplayName)"), LastEntry("DeleteFileA"));
+    EXPECT_GT(FirstEntry("RegDeleteValueA", ", DisplayName)"), LastEntry("RemoveDirectoryA"));
     // The data folder's contents go between the scheduler's stop and the
     // removal of the data folder itself.
-    EXPECT_LT(EntryOnPath("RemoveDirectoryA", In(kData, "First")), steps[6]);
-    EXPECT_GT(EntryOnPath("RemoveDirectoryA", In(kData, "First")), steps[5]);
+    EXPECT_LT(EntryOnPath("RemoveDirectoryA", In(kData, "First")), steps[5]);
+    EXPECT_GT(EntryOnPath("RemoveDirectoryA", In(kData, "First")), steps[4]);
 
     EXPECT_EQ(sim::StartedCommandLines(),
               (std::vector<std::string>{RegistrationCommand(In(kInstall, "WKHOOK.DLL")),
@@ -271,11 +277,11 @@ TEST_P(EachFailingStepIsPassedOverAndTheOthersStillRunTest,
     EXPECT_EQ(sim::JournalOf("CreateProcessA").size(), 2u) << "both programs are tried";
     EXPECT_EQ(sim::StartedCommandLines().size(), c.started);
     EXPECT_EQ(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"), c.runOnce);
-    EXPECT_FALSE(sim::Exists(In(kInstall, "README.TXT"))) << "step 8 ran";
-    EXPECT_FALSE(sim::Exists(In(kInstall, "WKUI.DLL"))) << "step 8 ran";
-    EXPECT_FALSE(sim::Exists(kData)) << "step 7 ran";
-    // Steps 8 and 9 each list the program folder.
-    EXPECT_EQ(Listings(In(kInstall, "*.*")), 2u) << "steps 8 and 9 ran";
+    EXPECT_FALSE(sim::Exists(In(kInstall, "README.TXT"))) << "step 7 ran";
+    EXPECT_FALSE(sim::Exists(In(kInstall, "WKUI.DLL"))) << "step 7 ran";
+    EXPECT_FALSE(sim::Exists(kData)) << "step 6 ran";
+    // Steps 7 and 8 each list the program folder.
+    EXPECT_EQ(Listings(In(kInstall, "*.*")), 2u) << "steps 7 and 8 ran";
     EXPECT_TRUE(BystandersIntact());
     EXPECT_EQ(sim::OpenHandleCount(), 0);
     EXPECT_EQ(sim::OpenHeapBlocks(), 0);
@@ -311,7 +317,7 @@ TEST_P(TheWarningForAMissingToolComesBeforeTheRestUnlessSilentTest,
         EXPECT_EQ(box.text, ExecutableTextWith(1033, kRegistrationTool));
         EXPECT_EQ(box.caption, ExecutableText(1024));
         EXPECT_EQ(box.type, 0x30u);
-        EXPECT_LT(FirstEntry("MessageBoxA"), FirstEntry("RegSetValueExA", "WKCleanup"));
+        EXPECT_LT(FirstEntry("MessageBoxA"), FirstEntry("CreateProcessA", "WKSCHED.EXE"));
     }
     EXPECT_TRUE(sim::RegHasValue(HKEY_LOCAL_MACHINE, kRunOnceKey, "WKCleanup"));
     EXPECT_EQ(sim::StartedCommandLines(),
@@ -336,9 +342,9 @@ TEST_F(UninstallTest, WithoutRemoveDataTheDataFolderIsNotTouchedAndNothingIsPrun
     EXPECT_EQ(TreeWithin(kData), dataBefore);
     EXPECT_TRUE(RemovalsWithin(kData).empty());
     for (const std::string& entry : sim::JournalOf("RemoveDirectoryA")) {
-        EXPECT_EQ(FirstArgument(entry), In(kCommonPrograms, "Waypoint Keeper"));  // step 1 only
+        EXPECT_EQ(FirstArgument(entry), In(kCommonPrograms, "Waypoint Keeper"));  // step 2 only
     }
-    EXPECT_EQ(Listings(In(kInstall, "*.*")), 1u) << "step 8 only: no pruning";
+    EXPECT_EQ(Listings(In(kInstall, "*.*")), 1u) << "step 7 only: no pruning";
     EXPECT_EQ(EntryOnPath("RemoveDirectoryA", kInstall), kNoEntry);
     EXPECT_TRUE(sim::IsFolder(kInstall));
     EXPECT_FALSE(sim::Exists(In(kInstall, "README.TXT")));
@@ -509,8 +515,8 @@ TEST_P(AProtectedProgramFolderLosesNothingAndTheOtherStepsStillRunTest,
         EXPECT_TRUE(sim::Exists(In(c.resolved, file))) << file;
     }
     for (const std::string& entry : RemovalsWithin(c.resolved)) {
-        // Step 1 may take the product's own shortcut from a shell folder,
-        // and step 7 the data folder, which lies in the drive root.
+        // Step 2 may take the product's own shortcut from a shell folder,
+        // and step 6 the data folder, which lies in the drive root.
         bool allowed = entry.find("Waypoint Keeper") != std::string::npos ||
                        IsWithin(FirstArgument(entry), "C:\\WKDATA");
         EXPECT_TRUE(allowed) << entry;
@@ -560,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RelativeProgramFolderTest,
                              return "Folder" + std::to_string(info.index);
                          });
 
-// The tree below `folder`, leaving out the product's own shortcuts (step 1
+// The tree below `folder`, leaving out the product's own shortcuts (step 2
 // may take them from a shell folder) and the program folder `program`.
 std::vector<std::string> TreeWithinExcept(const std::string& folder, const std::string& program) {
     std::vector<std::string> lines;

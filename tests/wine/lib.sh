@@ -494,6 +494,30 @@ wk_expected_restart_changes() {
     wk_expected_settings_removal
 }
 
+# wk_leave_only_hook_library <program folder>: the sample's program files
+# gone but WKHOOK.DLL (an uninstall cut after its last file step, the hook
+# library in use until the restart): a cleanup run then finds the product
+# gone, and has something to finish. While the folder holds more of the
+# product, a cleanup run changes nothing at all.
+wk_leave_only_hook_library() {
+    local unix name
+    unix=$(wk_win_to_unix "$1")
+    for name in LICENSE.TXT README.TXT WAYPOINT.EXE WKRES.DAT WKSCHED.EXE; do
+        rm -f "$unix/$name"
+    done
+}
+
+# wk_expected_hook_library_cleanup <program folder> [no-data]: what that
+# cleanup run changes: the hook library, then the records, the Add/Remove
+# Programs entry last. The folder stays: the sample's data folder is inside
+# it, and a subfolder does not hold the record.
+wk_expected_hook_library_cleanup() {
+    echo "- file $1\\WKHOOK.DLL"
+    echo '- file C:\WKINFO.TXT'
+    wk_expected_settings_removal "${2:-}"
+    wk_expected_entry_removal
+}
+
 # The registry changes when the Add/Remove Programs entry goes.
 wk_expected_entry_removal() {
     echo "- key $WK_UNINSTALL_ENTRY"

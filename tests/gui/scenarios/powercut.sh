@@ -3,10 +3,11 @@
 # session is killed at once (wineserver -k, which then saves the registry),
 # and the machine is restarted (RunOnce and the deletions at start-up run).
 # At every moment, from the open confirmation dialog to the answered restart
-# question, every bystander stays byte-identical, and either the product is
-# gone, or the uninstaller started again by hand (OK, then a restart)
-# removes all of it: the product's record is never lost while something of
-# the product is left.
+# question, every bystander stays byte-identical, and after the restart
+# either the product is gone, or it is still listed in Add/Remove Programs
+# with its record, and one run of the uninstall that its entry names
+# (UninstallString: OK, then a restart) removes all of it: an interrupted
+# uninstall never looks finished.
 #
 # The data folder holds 3,000 more files, so that removing the data lasts
 # seconds (Wine deletes a few hundred files a second, fewer on a loaded
@@ -33,8 +34,9 @@
 # the sweep cut while a program runs, not while it starts.
 #
 # Each case prints one line "powercut: ..." with the moment, the steps seen
-# done at the cut, what the restart left of the product, and whether a
-# second run was needed and finished the job.
+# done at the cut (in the order the uninstall takes them), what the restart
+# left of the product, and whether a second run was needed and finished the
+# job.
 # wk-timeout: 600
 # wk-cases: dialog ok registering sched_stopping sched_stopped data_first data_half data_gone files_gone question answered
 source "$(dirname "${BASH_SOURCE[0]}")/../gui_lib.sh"
@@ -166,11 +168,10 @@ changed() {
 }
 steps_done() {
     local s=$1 steps=()
+    changed "$s" "+ value $WK_RUNONCE_KEY: WKCleanup" && steps+=(runonce)
     changed "$s" "- file $WK_COMMON_DESKTOP\\Waypoint Keeper.LNK" && steps+=(shortcuts)
-    changed "$s" "- key $WK_UNINSTALL_ENTRY" && steps+=(entry)
     changed "$s" "- value $WK_RUN_KEY: WaypointKeeper" && steps+=(run)
     changed "$s" "- key $WK_HOOK_CLSID_KEY" && steps+=(com)
-    changed "$s" "+ value $WK_RUNONCE_KEY: WKCleanup" && steps+=(runonce)
     changed "$s" "+ value HKCU\\Software\\WKTest: KillRequests" && steps+=(kill)
     local bulk_gone
     bulk_gone=$(wk_changes before "$s" | grep -c -F -- "- file $BULK_FOLDER\\" || true)
@@ -178,6 +179,7 @@ steps_done() {
     changed "$s" "- dir $GUI_DATA" && steps+=(data-folder)
     changed "$s" "- file $GUI_PROGRAM\\WAYPOINT.EXE" && steps+=(program-files)
     changed "$s" "- dir $GUI_PROGRAM" && steps+=(program-folder)
+    changed "$s" "- key $WK_UNINSTALL_ENTRY" && steps+=(entry)
     echo "${steps[*]:-none}"
 }
 # What is left of the product: the changes of a whole uninstall not seen
@@ -208,11 +210,14 @@ if [ -z "$left" ]; then
     wk_expect_changes before restarted <"$WK_SNAPSHOTS/full.expected"
     second="not needed"
 else
-    # The record must still name the product, or nothing can finish it.
+    # Not gone: the product is still listed, its record still names it, and
+    # the uninstall that its entry names finishes it.
     gui_new_session
+    wk_assert_value "$WK_UNINSTALL_ENTRY" DisplayName "Waypoint Keeper"
     wk_assert_value "$WK_SETTINGS_KEY" InstallFolder "$GUI_PROGRAM"
+    listed=$(wk_reg_get "$WK_UNINSTALL_ENTRY" UninstallString)
     WK_GUI_TIMEOUT_MS=$((CUT_TIMEOUT * 1000))
-    gui_drive second dialog ok box cancel
+    gui_drive_command second "$listed" dialog ok box cancel
     gui_expect second dialog.check 1
     gui_expect second exit_code 0
     wk_restart

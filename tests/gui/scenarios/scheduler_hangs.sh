@@ -2,10 +2,12 @@
 # A scheduler that never ends: the uninstaller waits for its "/KILL" run
 # without a time limit, and the user ends the session to get out (every
 # process is killed, the registry saved), then the machine restarts. The
-# cleanup run after the restart finds the program folder still full, so the
-# product's settings stay, and the uninstaller started again by hand, with a
-# scheduler that ends this time, finishes the job: afterwards the product is
-# gone as after any whole uninstall and every bystander is byte-identical.
+# cleanup run after the restart finds the program folder still full: the
+# product is still installed, so it deletes nothing, not even the hook
+# library, and the product is still listed in Add/Remove Programs. The
+# uninstall that its entry names, with a scheduler that ends this time,
+# finishes the job: afterwards the product is gone as after any whole
+# uninstall and every bystander is byte-identical.
 source "$(dirname "${BASH_SOURCE[0]}")/../gui_lib.sh"
 
 gui_begin scheduler_hangs
@@ -35,14 +37,17 @@ wait "$GUI_DRIVER_PID" 2>/dev/null || true
 wk_session_start
 wk_assert_value "$WK_SETTINGS_KEY" InstallFolder "$GUI_PROGRAM"
 wk_assert_value "$WK_SETTINGS_KEY" DataFolder "$GUI_DATA"
-wk_assert_no_value "$WK_RUNONCE_KEY" WKCleanup
+wk_assert_no_value "$WK_RUNONCE_KEY" WKCleanup # the cleanup run did run
 wk_assert_file 'C:\WKINFO.TXT'
-wk_assert_no_file "$GUI_PROGRAM\\WKHOOK.DLL" # the cleanup run did run
+wk_assert_file "$GUI_PROGRAM\\WKHOOK.DLL"
 wk_assert_file "$GUI_PROGRAM\\WAYPOINT.EXE"
+wk_assert_value "$WK_UNINSTALL_ENTRY" DisplayName "Waypoint Keeper"
+listed=$(wk_reg_get "$WK_UNINSTALL_ENTRY" UninstallString)
+wk_assert_eq "the listed uninstall" "\"$WK_EXE_WIN\"" "$listed"
 
-# Again, by hand, with a scheduler that ends.
+# Again, from the entry, with a scheduler that ends.
 wk_reg_delete_value 'HKCU\Software\WKTest' KillHangs
-gui_drive second dialog ok box cancel
+gui_drive_command second "$listed" dialog ok box cancel
 gui_expect second dialog.check 1
 gui_expect second ok.closed 1
 gui_expect second box.text "$GUI_TEXT_1029"

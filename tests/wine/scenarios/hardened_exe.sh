@@ -45,14 +45,13 @@ case $case_name in
         # recorded (see switches.sh): each makes exactly its usual changes.
         wk_install_sample --bystanders root,sibling
         wk_reg_delete_value "$WK_SETTINGS_KEY" DataFolder
+        wk_leave_only_hook_library 'C:\Program Files\Kestrova\Waypoint Keeper'
         wk_snapshot before
         wk_launch "\"$WK_EXE_WIN\" /C"
         wk_assert_eq "the exit code of the cleanup run" 0 "$WK_RC"
         wk_snapshot after
         wk_expect_changes before after < <(
-            # The program folder still holds the product's files, so the
-            # product's record stays for the uninstall that finishes the job.
-            echo "- file C:\\Program Files\\Kestrova\\Waypoint Keeper\\WKHOOK.DLL"
+            wk_expected_hook_library_cleanup 'C:\Program Files\Kestrova\Waypoint Keeper' no-data
         )
         wk_install_sample --bystanders root,sibling
         wk_reg_delete_value "$WK_SETTINGS_KEY" DataFolder

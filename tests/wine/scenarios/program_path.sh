@@ -7,9 +7,9 @@
 # The last row of each case adds "/C" and must run cleanup mode.
 #
 # Traces as in switches.sh: the installed sample without DataFolder; cleanup
-# deletes WKHOOK.DLL (and keeps the settings and C:\WKINFO.TXT, since the
-# program folder still holds the product), an interactive run only the
-# Add/Remove Programs entry.
+# (given a program folder that holds only WKHOOK.DLL) deletes it, the folder
+# and the product's records, an interactive run removes only the Add/Remove
+# Programs entry.
 #   setup_c  C:\Setup-C\WKUNINSTALL.EXE
 #   blanks   C:\Setup -S -C\WKUNINSTALL.EXE
 # wk-cases: setup_c blanks
@@ -48,12 +48,13 @@ esac
 for row in "${rows[@]}"; do
     wk_install_sample --bystanders root,sibling
     wk_reg_delete_value "$WK_SETTINGS_KEY" DataFolder
+    [[ $row != *' /C' ]] || wk_leave_only_hook_library "$folder"
     wk_snapshot before
     wk_launch "$row"
     wk_assert_eq "the exit code of [$row]" 0 "$WK_RC"
     wk_snapshot after
     if [[ $row == *' /C' ]]; then
-        echo "- file $folder\\WKHOOK.DLL" | wk_expect_changes before after
+        wk_expect_changes before after < <(wk_expected_hook_library_cleanup "$folder" no-data)
     else
         wk_expect_changes before after < <(wk_expected_entry_removal)
     fi
