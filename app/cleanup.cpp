@@ -17,17 +17,18 @@
 #include "base/events.h"
 #include "base/paths.h"
 #include "files/folders.h"
-#include "files/protected.h"
+#include "files/judge.h"
 #include "records/registry.h"
 
 // The hook library is the one named file that goes even from a protected
 // folder (a drive root holds D:\WKHOOK.DLL); a relative folder would name a
-// file in whatever the current folder is, and a folder text with a character
-// no path may hold ("?", "*", ...) names no folder of the product, so nothing
-// is deleted then.
+// file in whatever the current folder is, a folder text with a character no
+// path may hold ("?", "*", ...) names no folder of the product, and a link
+// that is not followed leads to another program's folder: the judged path is
+// then empty and nothing is deleted.
 static void DeleteHookLibrary(char* path) {
-    if (IsWellFormedFolder(AppState.InstallFolder) &&
-        JoinFolderFile(path, AppState.InstallFolder, "WKHOOK.DLL")) {
+    if (AppState.Program.Path[0] != '\0' &&
+        JoinFolderFile(path, AppState.Program.Path, "WKHOOK.DLL")) {
         DeleteFileA(path);
     }
 }
@@ -51,8 +52,14 @@ static void DeleteInformationFile(char* path) {
 // protected folder never holds it either: it is never emptied or pruned, so
 // the product's files in it, the hook library and what the uninstall
 // emptied, were all that could go.
-static BOOL HoldsTheProduct(const char* folder) {
-    return !IsProtectedFolder(folder) && HoldsFilesToRemove(folder);
+// A folder that could not be held for another reason than that it is gone
+// may hold anything, as one that cannot be listed.
+static BOOL HoldsTheProduct(const JudgedFolder* folder) {
+    DWORD error = folder->NotHeldError;
+    if (error != 0) {
+        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    }
+    return !folder->Protected && HoldsFilesToRemove(folder->Path);
 }
 
 void RunPostRestartCleanup() {
@@ -60,13 +67,18 @@ void RunPostRestartCleanup() {
     if (!ReadInstallFolder(AppState.InstallFolder)) {
         return;
     }
+    JudgeFolder(AppState.InstallFolder, &AppState.Program);  // held until the folder's last use
     TellStepBegins(kStepDeleteHookLibrary);
     DeleteHookLibrary(path);
     TellStepEnds(kStepDeleteHookLibrary);
     TellStepBegins(kStepPruneAfterRestart);
-    PruneEmptyFolders(AppState.InstallFolder);  // stops at a protected folder
+    if (!AppState.Program.Protected) {
+        PruneEmptyFolders(AppState.Program.Path, &AppState.Program);
+    }
     TellStepEnds(kStepPruneAfterRestart);
-    if (HoldsTheProduct(AppState.InstallFolder)) {
+    BOOL holdsTheProduct = HoldsTheProduct(&AppState.Program);
+    ReleaseHolds(&AppState.Program);
+    if (holdsTheProduct) {
         return;  // the uninstaller started again finds the product and finishes the job
     }
     TellStepBegins(kStepRemoveSettings);

@@ -23,6 +23,7 @@
 #include "base/app_state.h"
 #include "app/cleanup.h"
 #include "app/winmain.h"
+#include "files/judge.h"
 #include "records/registry.h"
 #include "ui/main_window.h"
 
@@ -65,7 +66,9 @@ static int UninstallQuietly(BOOL keepData) {
     }
     AppState.RemoveData = !keepData;
     AppState.RestartDeletes = 0;
+    JudgeFolders();
     UninstallProduct();
+    ReleaseFolders();
     return FinishWithoutRestart();
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/events.h"
 #include "base/paths.h"
+#include "files/judge.h"
 #include "files/pin.h"
 #include "files/protected.h"
 #include "files/restart_delete.h"
@@ -193,7 +194,7 @@ static BOOL IsProtectedUpTo(const char* work, int separator) {
     return IsProtectedFolder(folder);
 }
 
-void PruneEmptyFolders(const char* folder) {
+void PruneEmptyFolders(const char* folder, JudgedFolder* held) {
     char work[MAX_PATH];
     if (!CopyText(work, MAX_PATH, folder)) {
         return;
@@ -208,6 +209,9 @@ void PruneEmptyFolders(const char* folder) {
             return;
         }
         work[separator] = '\0';
+        if (held != NULL) {
+            ReleaseInnermostHold(held);  // our own hold would refuse the removal
+        }
         if (!RemoveDirectoryA(work)) {
             return;
         }

@@ -8,6 +8,8 @@
 
 #include "platform/win32.h"
 
+struct JudgedFolder;
+
 // Deletes every file in `folder` whose name does not begin with "."; with
 // `recurse`, also empties and removes every such subfolder, to any depth.
 // Links (reparse points) are never entered and never removed, so nothing of
@@ -25,5 +27,7 @@ BOOL HoldsFilesToRemove(const char* folder);
 
 // Removes `folder` if it is empty, then each parent that this leaves empty,
 // going upward; stops at a folder that still holds something, a drive root, a
-// folder that cannot be removed, or a protected folder.
-void PruneEmptyFolders(const char* folder);
+// folder that cannot be removed, or a protected folder. With `held` (the
+// judged folder whose Path is `folder`, files/judge.h), each folder's hold is
+// released right before that folder is removed.
+void PruneEmptyFolders(const char* folder, JudgedFolder* held = NULL);
