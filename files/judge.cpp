@@ -101,9 +101,11 @@ static BOOL SameSid(const BYTE* a, const BYTE* b) {
 // administrator makes, and TrustedInstaller (S-1-5-80-956008885-3418522649-
 // 1831038044-1853292631-2271478464), which owns the system's own links.
 static const BYTE kTrustedOwners[] = {
-    1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0,                                      // SYSTEM
-    1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 2, 0, 0,                       // Administrators
-    1, 6, 0, 0, 0, 0, 0, 5, 0x50, 0, 0, 0, 0xB5, 0x89, 0xFB, 0x38, 0x19, 0x84,  // TrustedInstaller
+    1,    1,    0,    0,    0,    0,    0,    5,    18,   0,    0,    0,  // SYSTEM
+    1,    2,    0,    0,    0,    0,    0,    5,    32,   0,    0,    0,    0x20, 2,
+    0,    0,  // Administrators
+    1,    6,    0,    0,    0,    0,    0,    5,    0x50, 0,    0,    0,    0xB5, 0x89,
+    0xFB, 0x38, 0x19, 0x84,  // TrustedInstaller
     0xC2, 0xCB, 0x5C, 0x6C, 0x23, 0x6D, 0x57, 0x00, 0x77, 0x6E, 0xC0, 0x02, 0x64, 0x87};
 
 // What the owner rule needs: the call that reads an owner and the user
@@ -118,8 +120,8 @@ const DWORD kTokenUser = 1;  // TokenUser: a TOKEN_USER, the SID behind it
 
 static void ReadOwnerRule(OwnerRule* rule) {
     ZeroMemory(rule, sizeof(*rule));
-    rule->queryOwner = reinterpret_cast<QueryProc>(reinterpret_cast<void (*)(void)>(
-        FindFunction("advapi32.dll", "GetKernelObjectSecurity")));
+    rule->queryOwner = reinterpret_cast<QueryProc>(
+        reinterpret_cast<void (*)(void)>(FindFunction("advapi32.dll", "GetKernelObjectSecurity")));
     QueryProc tokenInformation = reinterpret_cast<QueryProc>(
         reinterpret_cast<void (*)(void)>(FindFunction("advapi32.dll", "GetTokenInformation")));
     HANDLE token;
@@ -178,9 +180,9 @@ static int HoldOneFolder(JudgedFolder* folder, const char* path, const OwnerRule
     if (folder->HeldCount >= kMostHeldFolders) {
         return kLeftNotHeld;
     }
-    HANDLE held = CreateFileA(
-        path, FILE_LIST_DIRECTORY | SYNCHRONIZE | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE,
-        NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    HANDLE held = CreateFileA(path, FILE_LIST_DIRECTORY | SYNCHRONIZE | READ_CONTROL,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
     if (held == INVALID_HANDLE_VALUE) {
         return kLeftNotHeld;
     }
@@ -245,9 +247,9 @@ static int HoldPath(JudgedFolder* folder, char* path, const OwnerRule* rule) {
 // system cannot say or names no drive path (a share, a volume without a
 // letter) that fits.
 static BOOL FindWhereItLeads(const char* path, FinalPathProc finalPath, char* leads) {
-    HANDLE opened = CreateFileA(path, FILE_LIST_DIRECTORY | SYNCHRONIZE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    HANDLE opened =
+        CreateFileA(path, FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
     if (opened == INVALID_HANDLE_VALUE) {
         return FALSE;
     }
@@ -283,8 +285,8 @@ void JudgeFolder(char* recorded, JudgedFolder* folder) {
             if (FindWhereItLeads(recorded, finalPath, leads)) {
                 ReleaseHolds(folder);
                 path = leads;
-                kind = IsProtectedFolder(leads) ? kLeftProtectedFolder
-                                                : HoldPath(folder, leads, NULL);
+                kind =
+                    IsProtectedFolder(leads) ? kLeftProtectedFolder : HoldPath(folder, leads, NULL);
             }
         }
         if (kind != kPlainPath) {
