@@ -233,7 +233,8 @@ TEST_F(JudgeFolderTest, HoldsEveryFolderFromTheDriveRootDown) {
     EXPECT_EQ(4, AppState.Program.HeldCount);
     EXPECT_FALSE(AppState.Program.Protected);
     EXPECT_EQ(std::string(kRecordedProgram) + "\\", AppState.Program.Path);
-    for (const char* folder : {"C:\\Program Files", "C:\\Program Files\\Kestrova", kRecordedProgram}) {
+    for (const char* folder :
+         {"C:\\Program Files", "C:\\Program Files\\Kestrova", kRecordedProgram}) {
         EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION),
                   sim::SwapFolderForLink(folder, "C:\\Away", "C:\\WINDOWS"))
             << folder;

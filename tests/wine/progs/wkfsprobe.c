@@ -75,8 +75,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc != 3) {
-        fprintf(stderr,
-                "usage: wkfsprobe list|names|attrs|rmdir|delete <path> | move <path> <new> | acp\n");
+        fprintf(
+            stderr,
+            "usage: wkfsprobe list|names|attrs|rmdir|delete <path> | move <path> <new> | acp\n");
         return 2;
     }
     const char* verb = argv[1];
