@@ -19,7 +19,8 @@ set(WK_TINY_FLAGS -march=i486 -Os -fno-exceptions -fno-rtti -fno-asynchronous-un
 
 # Build variants of the size accounting in the bench (bench/size.py) only:
 # WK_LEAVE_OUT lists what such a build leaves out, of "relocations",
-# "stack-protector", "folder-pin" and "folder-judge". The shipped EXE leaves out nothing.
+# "stack-protector", "folder-pin" and "folder-judge". The shipped EXE leaves
+# out nothing.
 set(WK_LEAVE_OUT "" CACHE STRING "bench only: features a size variant leaves out")
 if("stack-protector" IN_LIST WK_LEAVE_OUT)
     list(TRANSFORM WK_TINY_FLAGS REPLACE "^-fstack-protector-strong$" "-fno-stack-protector")
