@@ -163,6 +163,14 @@ static BOOL HasTrustedOwner(HANDLE link, const OwnerRule* rule) {
     return FALSE;
 }
 
+// A folder opened without FILE_SHARE_DELETE, with the right to read its
+// owner; with FILE_FLAG_OPEN_REPARSE_POINT in `flags` a link itself.
+static HANDLE OpenFolder(const char* path, DWORD flags) {
+    return CreateFileA(path, FILE_LIST_DIRECTORY | SYNCHRONIZE | READ_CONTROL,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | flags, NULL);
+}
+
 // ---- Holding a path ------------------------------------------------------------
 
 // What holding a path found: no link, or links all made by trusted owners,
@@ -180,9 +188,7 @@ static int HoldOneFolder(JudgedFolder* folder, const char* path, const OwnerRule
     if (folder->HeldCount >= kMostHeldFolders) {
         return kLeftNotHeld;
     }
-    HANDLE held = CreateFileA(path, FILE_LIST_DIRECTORY | SYNCHRONIZE | READ_CONTROL,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    HANDLE held = OpenFolder(path, FILE_FLAG_OPEN_REPARSE_POINT);
     if (held == INVALID_HANDLE_VALUE) {
         return kLeftNotHeld;
     }
@@ -247,9 +253,7 @@ static int HoldPath(JudgedFolder* folder, char* path, const OwnerRule* rule) {
 // system cannot say or names no drive path (a share, a volume without a
 // letter) that fits.
 static BOOL FindWhereItLeads(const char* path, FinalPathProc finalPath, char* leads) {
-    HANDLE opened =
-        CreateFileA(path, FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    HANDLE opened = OpenFolder(path, 0);  // through its links
     if (opened == INVALID_HANDLE_VALUE) {
         return FALSE;
     }
