@@ -10,7 +10,9 @@
 // power failed before or while the uninstall emptied it, or a file stayed in
 // use), the settings and the information file stay, so that the uninstaller
 // started again finds the product and finishes the job. Each step is tried once and the sequence
-// goes on whatever a step achieved.
+// goes on whatever a step achieved. The program folder is judged by where its
+// links lead and held (files/judge.h) before its hook library is deleted, and
+// released once it is pruned; the steps work in the judged path.
 #include "app/cleanup.h"
 
 #include "base/app_state.h"

@@ -10,7 +10,8 @@
 //     title as it finds an interactive one. Its queued start message is
 //     never dispatched: this mode pumps no messages and runs its steps here.
 //  4. Folders not both recorded: only the Add/Remove Programs entry goes, 0.
-//  5. The nine steps of the uninstall, with the data unless "/K".
+//  5. The two folders judged and held (files/judge.h), then the nine steps
+//     of the uninstall, with the data unless "/K"; every hold released.
 //  6. Nothing handed to delete-at-restart: the cleanup of the next start-up
 //     runs now and its RunOnce value goes, 0. Otherwise the value stays for
 //     the restart that finishes the job, 3010.
