@@ -10,6 +10,7 @@
 
 #include "app/winmain.h"
 #include "base/app_state.h"
+#include "base/events.h"
 #include "files/judge.h"
 #include "tests/native/test_support.h"
 
@@ -296,6 +297,88 @@ TEST_F(JudgeFolderTest, OnWindows9xTheRecordedFolderIsTakenAsItIs) {
     EXPECT_TRUE(sim::JournalOf("CreateFileA").empty());
     EXPECT_TRUE(sim::JournalOf("GetProcAddress").empty());
     EXPECT_EQ(0, AppState.Program.HeldCount);
+}
+
+// ---- What the listeners hear ----------------------------------------------------
+
+struct Left {
+    std::string path;
+    int reason;
+    DWORD error;
+};
+std::vector<Left> heard;
+
+void HearLeft(const char* path, int reason, DWORD error) {
+    heard.push_back({path, reason, error});
+}
+
+struct LeftCase {
+    const char* name;
+    bool vista;
+    const char* owner;  // of the link C:\WK, when there is one
+    const char* target;
+    const char* folder;  // the recorded folder
+    int reason;
+    DWORD error;
+};
+
+void PrintTo(const LeftCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const LeftCase kLeftCases[] = {
+    {"LinkOnXp", false, kThisUser, "C:\\Moved", "C:\\WK\\Data", kLeftLink, 0},
+    {"LinkOfAnotherUser", true, kOtherUser, "C:\\Moved", "C:\\WK\\Data", kLeftLink, 0},
+    {"LinkToTheWindowsFolder", true, kThisUser, "C:\\WINDOWS", "C:\\WK", kLeftProtectedFolder, 0},
+    {"FolderNotThere", true, nullptr, nullptr, "C:\\Gone\\Data", kLeftNotHeld,
+     ERROR_FILE_NOT_FOUND},
+    {"ProtectedText", false, nullptr, nullptr, "C:\\WINDOWS", kLeftProtectedFolder, 0},
+};
+
+class LeftTest : public JudgeFolderTest, public ::testing::WithParamInterface<LeftCase> {};
+
+// Each folder left alone is told once, by its recorded text, with the reason
+// and the error, so that the log can show it; a folder that is followed is
+// not told.
+TEST_P(LeftTest, AFolderLeftAloneIsToldWithItsReason) {
+    const LeftCase& c = GetParam();
+    sim::SetWindowsVistaOrLater(c.vista);
+    sim::MakeFolder("C:\\Moved\\Data");
+    sim::MakeFolder("C:\\Gone");
+    if (c.target != nullptr) {
+        sim::MakeLink("C:\\WK", c.target);
+        sim::SetOwner("C:\\WK", c.owner);
+    }
+    static const RunListener listener = {NULL, NULL, NULL, HearLeft, NULL, NULL};
+    heard.clear();
+    AddRunListener(&listener);
+    Judge(c.folder);
+    RemoveRunListeners();
+    ASSERT_EQ(1u, heard.size());
+    EXPECT_EQ(c.folder, heard[0].path);
+    EXPECT_EQ(c.reason, heard[0].reason);
+    EXPECT_EQ(c.error, heard[0].error);
+    ReleaseFolders();
+    EXPECT_EQ(0, sim::OpenHandleCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, LeftTest, ::testing::ValuesIn(kLeftCases),
+                         [](const ::testing::TestParamInfo<LeftCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(JudgeFolderTest, AFollowedLinkIsNotTold) {
+    sim::SetWindowsVistaOrLater(true);
+    sim::MakeFolder("C:\\Moved\\Data");
+    sim::MakeLink("C:\\WK", "C:\\Moved");
+    static const RunListener listener = {NULL, NULL, NULL, HearLeft, NULL, NULL};
+    heard.clear();
+    AddRunListener(&listener);
+    Judge("C:\\WK\\Data");
+    RemoveRunListeners();
+    EXPECT_TRUE(heard.empty());
+    EXPECT_STREQ("C:\\Moved\\Data", AppState.Program.Path);
+    ReleaseFolders();
 }
 
 // ---- While the dialog is open ---------------------------------------------------
