@@ -24,9 +24,11 @@
 //  - the data folder goes before the program folder is pruned, so a data
 //    folder inside the program folder is already gone when step 8 looks.
 //
-// The folders come from the registry and are checked before anything in them
-// is deleted: a protected program or data folder (a drive root, the Windows
-// folder, the desktop, a relative path...) loses nothing, and a relative
+// The folders come from the registry and are judged before anything in them
+// is deleted (files/judge.h: where their links lead, and held from then on);
+// the steps work in the judged paths. A protected program or data folder (a
+// drive root, the Windows folder, the desktop, a relative path, a link to
+// any of those or one made by another user...) loses nothing, and a relative
 // program folder starts no program, since it would run whatever lies in the
 // current folder under that name; nor does one whose text holds a character
 // no path may hold (a "?" where the code page lacked a character, a quote
@@ -38,7 +40,7 @@
 #include "base/events.h"
 #include "base/paths.h"
 #include "files/folders.h"
-#include "files/protected.h"
+#include "files/judge.h"
 #include "files/shortcuts.h"
 #include "records/registry.h"
 
@@ -53,8 +55,8 @@ static void RemoveRunValue() {
 
 static void UnregisterHookLibrary() {
     char hookPath[MAX_PATH];
-    if (IsWellFormedFolder(AppState.InstallFolder) &&
-        JoinFolderFile(hookPath, AppState.InstallFolder, "WKHOOK.DLL")) {
+    if (AppState.Program.Path[0] != '\0' &&
+        JoinFolderFile(hookPath, AppState.Program.Path, "WKHOOK.DLL")) {
         UnregisterServer(hookPath);
     }
 }
@@ -73,30 +75,36 @@ static void RegisterCleanupRun() {
 
 static void StopScheduler() {
     char schedulerPath[MAX_PATH];
-    if (IsWellFormedFolder(AppState.InstallFolder) &&
-        JoinFolderFile(schedulerPath, AppState.InstallFolder, "WKSCHED.EXE")) {
+    if (AppState.Program.Path[0] != '\0' &&
+        JoinFolderFile(schedulerPath, AppState.Program.Path, "WKSCHED.EXE")) {
         RunAndWait(schedulerPath, "/KILL");
     }
 }
 
+// The data folder's last use: its holds are released here in any case.
 static void RemoveDataFolder() {
-    if (!AppState.RemoveData || IsProtectedFolder(AppState.DataFolder)) {
-        return;
+    JudgedFolder* data = &AppState.Data;
+    if (AppState.RemoveData && !data->Protected) {
+        RemoveDataFolders(data->Path);
+        ReleaseInnermostHold(data);
+        RemoveDirectoryA(data->Path);  // only when nothing else is left in it
     }
-    RemoveDataFolders(AppState.DataFolder);
-    RemoveDirectoryA(AppState.DataFolder);  // only when nothing else is left in it
+    ReleaseHolds(data);
 }
 
 static void EmptyProgramFolder() {
-    if (!IsProtectedFolder(AppState.InstallFolder)) {
-        EmptyFolder(AppState.InstallFolder, FALSE);
+    if (!AppState.Program.Protected) {
+        EmptyFolder(AppState.Program.Path, FALSE);
     }
 }
 
+// The program folder's last use: its holds are released here in any case.
 static void PruneProgramFolder() {
-    if (AppState.RemoveData && !IsProtectedFolder(AppState.InstallFolder)) {
-        PruneEmptyFolders(AppState.InstallFolder);
+    JudgedFolder* program = &AppState.Program;
+    if (AppState.RemoveData && !program->Protected) {
+        PruneEmptyFolders(program->Path, program);
     }
+    ReleaseHolds(program);
 }
 
 // One step, told to the listeners (the log, the progress window) as it
@@ -108,6 +116,9 @@ static void RunStep(int step, void (*operation)()) {
 }
 
 void UninstallProduct() {
+    if (!AppState.FoldersJudged) {
+        JudgeFolders();  // every caller judges first; nothing is done in a folder unjudged
+    }
     RunStep(kStepCleanupRun, RegisterCleanupRun);
     RunStep(kStepShortcuts, RemoveShortcuts);
     RunStep(kStepRunValue, RemoveRunValue);

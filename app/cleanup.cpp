@@ -20,23 +20,28 @@
 // between the uninstall's last file step and its removal of the entry: no
 // entry may point at an uninstall that has nothing left to do. Each step is
 // tried once and the sequence goes on whatever a step achieved.
+//
+// The program folder is judged by where its links lead and held
+// (files/judge.h) before anything in it is looked at or deleted, and released
+// once it is pruned; the steps work in the judged path.
 #include "app/cleanup.h"
 
 #include "base/app_state.h"
 #include "base/events.h"
 #include "base/paths.h"
 #include "files/folders.h"
-#include "files/protected.h"
+#include "files/judge.h"
 #include "records/registry.h"
 
 // The hook library is the one named file that goes even from a protected
 // folder (a drive root holds D:\WKHOOK.DLL); a relative folder would name a
-// file in whatever the current folder is, and a folder text with a character
-// no path may hold ("?", "*", ...) names no folder of the product, so nothing
-// is deleted then.
+// file in whatever the current folder is, a folder text with a character no
+// path may hold ("?", "*", ...) names no folder of the product, and a link
+// that is not followed leads to another program's folder: the judged path is
+// then empty and nothing is deleted.
 static void DeleteHookLibrary(char* path) {
-    if (IsWellFormedFolder(AppState.InstallFolder) &&
-        JoinFolderFile(path, AppState.InstallFolder, "WKHOOK.DLL")) {
+    if (AppState.Program.Path[0] != '\0' &&
+        JoinFolderFile(path, AppState.Program.Path, "WKHOOK.DLL")) {
         DeleteFileA(path);
     }
 }
@@ -59,29 +64,40 @@ static void DeleteInformationFile(char* path) {
 // kept and dot-files, does not hold the record, or it would stay for ever. A
 // protected folder never holds it either: it is never emptied or pruned, so
 // the product's files in it, the hook library and what the uninstall
-// emptied, were all that could go.
-static BOOL HoldsTheProduct(const char* folder) {
-    return !IsProtectedFolder(folder) && HoldsFilesToRemove(folder);
-}
-
-// A product that is still installed: its program folder holds files that the
-// uninstall deletes besides the hook library, which it needs.
-static BOOL IsStillInstalled(const char* folder) {
-    return !IsProtectedFolder(folder) && HoldsFilesToRemoveBesides(folder, "WKHOOK.DLL");
+// emptied, were all that could go. A folder that could not be held for another reason than that it
+// is gone may hold anything, as one that cannot be listed. `besides` names a file that does not
+// count ("" for none).
+static BOOL HoldsTheProduct(const JudgedFolder* folder, const char* besides) {
+    DWORD error = folder->NotHeldError;
+    if (error != 0) {
+        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    }
+    return !folder->Protected && HoldsFilesToRemoveBesides(folder->Path, besides);
 }
 
 void RunPostRestartCleanup() {
     char path[MAX_PATH];  // first the hook library, then the information file
-    if (!ReadInstallFolder(AppState.InstallFolder) || IsStillInstalled(AppState.InstallFolder)) {
+    if (!ReadInstallFolder(AppState.InstallFolder)) {
+        return;
+    }
+    JudgeFolder(AppState.InstallFolder, &AppState.Program);  // held until the folder's last use
+    // Still installed: the program folder holds files that the uninstall
+    // deletes besides the hook library, which the product needs.
+    if (HoldsTheProduct(&AppState.Program, "WKHOOK.DLL")) {
+        ReleaseHolds(&AppState.Program);
         return;
     }
     TellStepBegins(kStepDeleteHookLibrary);
     DeleteHookLibrary(path);
     TellStepEnds(kStepDeleteHookLibrary);
     TellStepBegins(kStepPruneAfterRestart);
-    PruneEmptyFolders(AppState.InstallFolder);  // stops at a protected folder
+    if (!AppState.Program.Protected) {
+        PruneEmptyFolders(AppState.Program.Path, &AppState.Program);
+    }
     TellStepEnds(kStepPruneAfterRestart);
-    if (HoldsTheProduct(AppState.InstallFolder)) {
+    BOOL holdsTheProduct = HoldsTheProduct(&AppState.Program, "");
+    ReleaseHolds(&AppState.Program);
+    if (holdsTheProduct) {
         return;  // the uninstaller started again finds the product and finishes the job
     }
     TellStepBegins(kStepDeleteInformationFile);

@@ -10,8 +10,9 @@
 //     title as it finds an interactive one. Its queued start message is
 //     never dispatched: this mode pumps no messages and runs its steps here.
 //  4. Folders not both recorded: only the Add/Remove Programs entry goes, 0.
-//  5. The nine steps of the uninstall, with the data unless "/K": the RunOnce
-//     value first, the Add/Remove Programs entry last.
+//  5. The two folders judged and held (files/judge.h), then the nine steps
+//     of the uninstall, with the data unless "/K": the RunOnce value first,
+//     the Add/Remove Programs entry last; every hold released.
 //  6. Nothing handed to delete-at-restart: the cleanup of the next start-up
 //     runs now, and only then does its RunOnce value go, 0; a cut before that
 //     leaves the value for the next logon. Otherwise the value stays for the
@@ -25,6 +26,7 @@
 #include "base/app_state.h"
 #include "app/cleanup.h"
 #include "app/run_mutex.h"
+#include "files/judge.h"
 #include "records/registry.h"
 #include "ui/main_window.h"
 
@@ -67,7 +69,9 @@ static int UninstallQuietly(BOOL keepData) {
     }
     AppState.RemoveData = !keepData;
     AppState.RestartDeletes = 0;
+    JudgeFolders();
     UninstallProduct();
+    ReleaseFolders();
     return FinishWithoutRestart();
 }
 

@@ -15,6 +15,13 @@
 //  - RestartDeletes: how many files could not be deleted at once and were
 //    handed to the system for deletion at the next start-up (written by the
 //    file removal, read by quiet mode to tell whether a restart is needed).
+//  - Program, Data: the two folders as judged (files/judge.h), before the
+//    confirmation dialog in interactive mode and before any step in the
+//    other modes: where the work in each goes, whether it is protected, and
+//    the handles that hold it and every folder above it (written by the
+//    judgement, released by the steps that remove the folders; read by the
+//    uninstall procedure and cleanup mode instead of the recorded text).
+//  - FoldersJudged: the two folders were judged for this uninstall.
 //
 // Only what more than one layer reads lives here; what one file alone needs
 // (such as the mutex of an interactive run) stays in that file, and what one
@@ -23,6 +30,25 @@
 #pragma once
 
 #include "platform/win32.h"
+
+// A path of MAX_PATH characters holds at most 129 folders, the root included
+// ("C:" and 128 times "\x").
+const int kMostHeldFolders = 130;
+
+// A folder of the product as judged: Path is where the work in it goes (the
+// recorded folder, or the folder its links lead to), empty when nothing may
+// be done there at all (no file deleted, no program started); Protected
+// means nothing is emptied, pruned or removed in it. Held[0..HeldCount) are
+// the folders of Path, from the drive root down, each open without
+// FILE_SHARE_DELETE. NotHeldError: why a folder of the path could not be
+// held (0 when all were, or when the folder was left alone for a link).
+struct JudgedFolder {
+    char Path[MAX_PATH];
+    BOOL Protected;
+    DWORD NotHeldError;
+    int HeldCount;
+    HANDLE Held[kMostHeldFolders];
+};
 
 struct AppStateFields {
     char InstallFolder[MAX_PATH];
@@ -33,6 +59,9 @@ struct AppStateFields {
     HWND MainWindow;
     BOOL Quiet;
     DWORD RestartDeletes;
+    JudgedFolder Program;
+    JudgedFolder Data;
+    BOOL FoldersJudged;
 };
 
 extern AppStateFields AppState;

@@ -15,6 +15,7 @@ set(WK_LOGIC_SOURCES
     files/protected.cpp
     files/restart_delete.cpp
     files/pin.cpp
+    files/judge.cpp
     files/folders.cpp
     files/shortcuts.cpp
     actions/external.cpp

@@ -14,6 +14,7 @@
 
 #include "base/events.h"
 #include "base/paths.h"
+#include "files/judge.h"
 #include "files/pin.h"
 #include "files/protected.h"
 #include "files/restart_delete.h"
@@ -138,10 +139,6 @@ void EmptyFolder(const char* folder, BOOL recurse) {
     FindClose(find);
 }
 
-BOOL HoldsFilesToRemove(const char* folder) {
-    return HoldsFilesToRemoveBesides(folder, "");
-}
-
 BOOL HoldsFilesToRemoveBesides(const char* folder, const char* besides) {
     char work[MAX_PATH];
     if (!CopyText(work, MAX_PATH, folder) || !AddTrailingSeparator(work) ||
@@ -198,7 +195,7 @@ static BOOL IsProtectedUpTo(const char* work, int separator) {
     return IsProtectedFolder(folder);
 }
 
-void PruneEmptyFolders(const char* folder) {
+void PruneEmptyFolders(const char* folder, JudgedFolder* held) {
     char work[MAX_PATH];
     if (!CopyText(work, MAX_PATH, folder)) {
         return;
@@ -213,6 +210,9 @@ void PruneEmptyFolders(const char* folder) {
             return;
         }
         work[separator] = '\0';
+        if (held != NULL) {
+            ReleaseInnermostHold(held);  // our own hold would refuse the removal
+        }
         if (!RemoveDirectoryA(work)) {
             return;
         }

@@ -8,6 +8,8 @@
 
 #include "platform/win32.h"
 
+struct JudgedFolder;
+
 // Deletes every file in `folder` whose name does not begin with "."; with
 // `recurse`, also empties and removes every such subfolder, to any depth.
 // Links (reparse points) are never entered and never removed, so nothing of
@@ -20,12 +22,13 @@ void EmptyFolder(const char* folder, BOOL recurse);
 // it: a file directly in it, under a name of its own that does not begin with
 // ".". Also TRUE when the folder cannot be listed for another reason than
 // that it does not exist, since it may then hold anything. FALSE when the
-// folder is gone or holds only subfolders and dot-files.
-BOOL HoldsFilesToRemove(const char* folder);
-// The same, where a file named `besides` (any case) does not count.
+// folder is gone or holds only subfolders and dot-files. A file named
+// `besides` (any case; "" for none) does not count.
 BOOL HoldsFilesToRemoveBesides(const char* folder, const char* besides);
 
 // Removes `folder` if it is empty, then each parent that this leaves empty,
 // going upward; stops at a folder that still holds something, a drive root, a
-// folder that cannot be removed, or a protected folder.
-void PruneEmptyFolders(const char* folder);
+// folder that cannot be removed, or a protected folder. With `held` (the
+// judged folder whose Path is `folder`, files/judge.h), each folder's hold is
+// released right before that folder is removed.
+void PruneEmptyFolders(const char* folder, JudgedFolder* held = NULL);

@@ -7,16 +7,20 @@
 // The controller, on WM_START_UNINSTALL:
 //  1. read both folders from the registry;
 //  2. when either is empty, only take the entry out of Add/Remove Programs;
-//  3. otherwise show the confirmation dialog, modal;
+//  3. otherwise judge both folders and hold them (files/judge.h), so that
+//     nothing on their paths changes while the dialog waits, and show the
+//     confirmation dialog, modal, with the folders as recorded;
 //  4. anything but OK changes nothing;
 //  5. OK runs the uninstall;
 //  6. then asks whether to restart, and restarts only on OK;
-//  7. destroys the window, whose WM_DESTROY posts the quit message.
+//  7. releases the folders' holds on every way out, and destroys the
+//     window, whose WM_DESTROY posts the quit message.
 #include "ui/main_window.h"
 
 #include "actions/restart.h"
 #include "actions/uninstall.h"
 #include "base/app_state.h"
+#include "files/judge.h"
 #include "records/registry.h"
 #include "texts/messages.h"
 #include "ui/confirm_dialog.h"
@@ -69,10 +73,15 @@ static void RunController(HWND window) {
         // A product whose folders are not both recorded is not uninstalled:
         // its Add/Remove Programs entry goes in silence.
         RemoveUninstallEntry();
-    } else if (UserConfirms()) {
-        UninstallProduct();
-        AskForRestart(window);
+    } else {
+        JudgeFolders();
+        if (UserConfirms()) {
+            UninstallProduct();
+            ReleaseFolders();
+            AskForRestart(window);
+        }
     }
+    ReleaseFolders();
     DestroyWindow(window);
 }
 

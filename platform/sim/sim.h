@@ -32,6 +32,10 @@ void Reset();
 
 // The Windows family that GetVersion reports: bit 31 set on 9x.
 void SetWindows9x(bool on);
+// A system of the NT family from Windows Vista on (GetVersion 6.0, build
+// 6000), whose kernel32 has GetFinalPathNameByHandleA (GetProcAddress finds
+// it); off after Reset, a Windows XP that lacks it.
+void SetWindowsVistaOrLater(bool on);
 void SetWindowsFolder(const std::string& path);  // default C:\WINDOWS
 void SetSystemFolder(const std::string& path);   // default C:\WINDOWS\SYSTEM32
 void SetEnvironment(const std::string& name, const std::string& value);  // "" removes
@@ -122,6 +126,12 @@ void MakeLink(const std::string& path, const std::string& target);
 // FILE_SHARE_DELETE or listed by an open FindFirstFileA handle.
 DWORD SwapFolderForLink(const std::string& path, const std::string& awayPath,
                         const std::string& target);
+// The owner of the entry at `path` (a link itself, not its target), as a SID
+// text ("S-1-5-32-544"); every entry is owned by the token's user (see
+// SetTokenUser) until this is set. GetKernelObjectSecurity (found through
+// GetProcAddress in advapi32) reads it through a handle opened with
+// READ_CONTROL.
+void SetOwner(const std::string& path, const std::string& sid);
 // A file in use: DeleteFileA fails with ERROR_ACCESS_DENIED, MoveFileExA with
 // MOVEFILE_DELAY_UNTIL_REBOOT records it.
 void SetInUse(const std::string& path, bool inUse = true);
@@ -314,6 +324,10 @@ HCURSOR WaitCursor();  // what LoadCursorA(NULL, IDC_WAIT) returns
 void FailOpenProcessToken(DWORD error);
 void FailLookupPrivilegeValue(DWORD error);
 void FailAdjustTokenPrivileges(DWORD error);
+// The user of the process's token, as GetTokenInformation(TokenUser) gives
+// it (found through GetProcAddress in advapi32): "S-1-5-21-0-0-0-1000" after
+// Reset, the user Wine runs every program as.
+void SetTokenUser(const std::string& sid);
 // ExitWindowsEx calls, their flags, in order.
 std::vector<UINT> ExitWindowsRequests();
 

@@ -52,6 +52,7 @@ struct Node {
     DWORD attributes = 0;
     std::string content;
     std::string target;  // a link's target, a full path
+    std::string owner;   // a SID text; empty: the token's user
     bool inUse = false;
     bool unremovable = false;
     DWORD unreachable = 0;  // the error of every call that reaches this entry or below
@@ -797,6 +798,75 @@ std::string FullText(const std::string& path) {
 
 // ---- Links to the other parts ----------------------------------------------------
 
+// The path of an entry as the file system spells it, walking up from the
+// entry itself: empty for one no longer on any drive.
+std::string PathOfNode(const Node& node) {
+    std::string path;
+    const Node* at = &node;
+    for (; at->parent != nullptr; at = at->parent) {
+        path = "\\" + at->name + path;
+    }
+    auto drive = State().drives.find(Upper(at->name[0]));
+    if (drive == State().drives.end() || drive->second.get() != at) {
+        return std::string();
+    }
+    return at->name + (path.empty() ? "\\" : path);
+}
+
+// GetFinalPathNameByHandleA: the path of what the handle holds, with "\\?\"
+// in front; only the default form (flags 0: normalised, with the drive
+// letter) is modelled. A handle opened with FILE_FLAG_OPEN_REPARSE_POINT on a
+// link holds the link, so it names the link itself.
+DWORD WINAPI SimGetFinalPathNameByHandleA(HANDLE file, LPSTR buffer, DWORD size, DWORD flags) {
+    std::string call = Call("GetFinalPathNameByHandleA", {Handle(file), Dec(size), Hex(flags)});
+    OpenFile* open = FileOf(file);
+    DWORD result = 0;
+    std::string path = open != nullptr ? PathOfNode(*open->node) : std::string();
+    if (open == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    } else if (flags != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+    } else if (path.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+    } else {
+        result = Copy(sim::Ansi("\\\\?\\" + path), buffer, size);
+    }
+    Log(call, Dec(result));
+    return result;
+}
+
+// GetKernelObjectSecurity on a file handle, for the owner only: a
+// self-relative security descriptor (revision 1, control SE_SELF_RELATIVE,
+// the owner's offset 20, no group, no lists) followed by the owner's SID.
+BOOL WINAPI SimGetKernelObjectSecurity(HANDLE object, DWORD what, LPVOID buffer, DWORD size,
+                                       LPDWORD needed) {
+    std::string call = Call("GetKernelObjectSecurity", {Handle(object), Hex(what), Dec(size)});
+    OpenFile* open = FileOf(object);
+    BOOL ok = FALSE;
+    if (open == nullptr || what != OWNER_SECURITY_INFORMATION) {
+        SetLastError(open == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+    } else if ((open->access & READ_CONTROL) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+    } else {
+        const std::string& owner = open->node->owner;
+        std::string sid = SidBytes(owner.empty() ? TokenUserSid() : owner);
+        std::string descriptor(20, '\0');
+        descriptor[0] = 1;
+        descriptor[3] = static_cast<char>(0x80);
+        descriptor[4] = 20;
+        descriptor += sid;
+        *needed = static_cast<DWORD>(descriptor.size());
+        if (size < descriptor.size()) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        } else {
+            std::memcpy(buffer, descriptor.data(), descriptor.size());
+            ok = TRUE;
+        }
+    }
+    Log(call, Dec(ok));
+    return ok;
+}
+
 bool IsFile(const std::string& path) {
     Found found = Look(path, true);
     return found.error == 0 && !found.node->IsFolder();
@@ -891,6 +961,11 @@ DWORD SwapFolderForLink(const std::string& path, const std::string& awayPath,
         MakeLink(path, target);
     }
     return error;
+}
+
+void SetOwner(const std::string& path, const std::string& sid) {
+    SidBytes(sid);  // a malformed SID stops the test here
+    ControlEntry(path)->owner = sid;
 }
 
 void SetInUse(const std::string& path, bool inUse) {

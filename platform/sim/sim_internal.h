@@ -104,6 +104,13 @@ BOOL CloseFile(HANDLE handle);                              // a Kind::File hand
 LSTATUS CloseKey(HKEY key);  // a Kind::Key handle
 // System.
 bool IsWindows9x();
+// A SID text ("S-1-5-18") as its bytes; throws on a malformed text.
+std::string SidBytes(const std::string& text);
+std::string TokenUserSid();  // the SID text of the token's user
+// What advapi32 and kernel32 give through GetProcAddress only (sim_files.cpp).
+DWORD WINAPI SimGetFinalPathNameByHandleA(HANDLE file, LPSTR buffer, DWORD size, DWORD flags);
+BOOL WINAPI SimGetKernelObjectSecurity(HANDLE object, DWORD what, LPVOID buffer, DWORD size,
+                                       LPDWORD needed);
 bool IsBusyFile(const std::string& path);  // the running program, a loaded library
 
 }  // namespace detail

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/sim/sim_internal.h"
 #include "platform/stack_guard.h"
@@ -13,9 +16,10 @@ namespace sim {
 namespace detail {
 namespace {
 
-constexpr DWORD kVersionNT = 0x0A280105;  // Windows XP, build 2600
-constexpr DWORD kVersion9x = 0xC0000A04;  // Windows 98
-constexpr DWORD kShutdownLuid = 19;       // SE_SHUTDOWN_PRIVILEGE
+constexpr DWORD kVersionNT = 0x0A280105;     // Windows XP, build 2600
+constexpr DWORD kVersion9x = 0xC0000A04;     // Windows 98
+constexpr DWORD kVersionVista = 0x17700006;  // Windows Vista, build 6000
+constexpr DWORD kShutdownLuid = 19;          // SE_SHUTDOWN_PRIVILEGE
 constexpr LCID kUserDefault = 0x0400;
 constexpr LCID kSystemDefault = 0x0800;
 constexpr LCID kUnknownLanguage = 0x1000;             // LOCALE_CUSTOM_UNSPECIFIED
@@ -75,6 +79,9 @@ struct System {
     std::string language = "ENU";
     UINT errorMode = 0;
     HMODULE kernel32 = nullptr;
+    HMODULE advapi32 = nullptr;
+    bool vistaOrLater = false;
+    std::string tokenUser = "S-1-5-21-0-0-0-1000";
     MitigationSupport mitigation = MitigationSupport::Missing;
     std::vector<std::pair<int, DWORD>> mitigations;  // policies turned on: (policy, flags)
 };
@@ -412,6 +419,48 @@ void ResetSystem() {
     system = System();
     system.executable = static_cast<HMODULE>(NewValue());
     system.kernel32 = static_cast<HMODULE>(NewValue());
+    system.advapi32 = static_cast<HMODULE>(NewValue());
+}
+
+std::string SidBytes(const std::string& text) {
+    // S-<revision>-<authority>-<sub-authority>...
+    std::vector<unsigned long long> numbers;
+    if (text.compare(0, 2, "S-") != 0) {
+        throw std::invalid_argument("sim: not a SID: " + text);
+    }
+    size_t at = 2;
+    while (at <= text.size()) {
+        size_t dash = text.find('-', at);
+        std::string number =
+            text.substr(at, dash == std::string::npos ? std::string::npos : dash - at);
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+            throw std::invalid_argument("sim: not a SID: " + text);
+        }
+        numbers.push_back(std::stoull(number));
+        if (dash == std::string::npos) {
+            break;
+        }
+        at = dash + 1;
+    }
+    if (numbers.size() < 2 || numbers.size() > 17) {
+        throw std::invalid_argument("sim: not a SID: " + text);
+    }
+    std::string bytes;
+    bytes += static_cast<char>(numbers[0]);
+    bytes += static_cast<char>(numbers.size() - 2);
+    for (int shift = 40; shift >= 0; shift -= 8) {
+        bytes += static_cast<char>((numbers[1] >> shift) & 0xFF);  // the authority, big-endian
+    }
+    for (size_t i = 2; i < numbers.size(); ++i) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes += static_cast<char>((numbers[i] >> shift) & 0xFF);  // little-endian
+        }
+    }
+    return bytes;
+}
+
+std::string TokenUserSid() {
+    return State().tokenUser;
 }
 
 }  // namespace detail
@@ -430,6 +479,15 @@ std::vector<std::pair<int, DWORD>> MitigationsOn() {
 
 void SetWindows9x(bool on) {
     State().windows9x = on;
+}
+
+void SetWindowsVistaOrLater(bool on) {
+    State().vistaOrLater = on;
+}
+
+void SetTokenUser(const std::string& sid) {
+    SidBytes(sid);  // a malformed SID stops the test here
+    State().tokenUser = sid;
 }
 
 void SetWindowsFolder(const std::string& path) {
@@ -531,7 +589,9 @@ using namespace sim::detail;
 // ---- kernel32: the machine --------------------------------------------------------------
 
 DWORD WINAPI GetVersion(void) {
-    DWORD version = State().windows9x ? kVersion9x : kVersionNT;
+    DWORD version = State().windows9x      ? kVersion9x
+                    : State().vistaOrLater ? kVersionVista
+                                           : kVersionNT;
     Log("GetVersion()", Hex(version));
     return version;
 }
@@ -741,10 +801,14 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
     if (name == nullptr) {
         module = system.executable;
     } else {
-        // Only kernel32, loaded in every process, is asked for by name; any
-        // other name is refused rather than answered with a wrong module.
-        if (SameText(LeafOf(WithExtension(name, ".dll")), "kernel32.dll")) {
+        // Only kernel32, loaded in every process, and advapi32, which the
+        // executable imports, are asked for by name; any other name is
+        // refused rather than answered with a wrong module.
+        std::string leaf = LeafOf(WithExtension(name, ".dll"));
+        if (SameText(leaf, "kernel32.dll")) {
             module = system.kernel32;
+        } else if (SameText(leaf, "advapi32.dll")) {
+            module = system.advapi32;
         } else {
             SetLastError(kErrorModNotFound);
         }
@@ -781,6 +845,46 @@ BOOL WINAPI SimSetProcessMitigationPolicy(PROCESS_MITIGATION_POLICY policy, PVOI
     return ok;
 }
 
+constexpr DWORD kTokenUser = 1;
+
+// advapi32's GetTokenInformation, for TokenUser alone: a TOKEN_USER (the
+// pointer to the SID, its attributes) with the SID behind it.
+BOOL WINAPI SimGetTokenInformation(HANDLE token, DWORD what, LPVOID buffer, DWORD size,
+                                   LPDWORD length) {
+    std::string call = Call("GetTokenInformation", {Handle(token), Dec(what), Dec(size)});
+    System& system = State();
+    auto open = system.tokens.find(reinterpret_cast<uintptr_t>(token));
+    BOOL ok = FALSE;
+    if (open == system.tokens.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    } else if ((open->second & TOKEN_QUERY) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+    } else if (what != kTokenUser) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+    } else {
+        const size_t head = 2 * sizeof(void*);  // the pointer and the attributes, aligned
+        std::string sid = SidBytes(system.tokenUser);
+        *length = static_cast<DWORD>(head + sid.size());
+        if (size < *length) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        } else {
+            BYTE* bytes = static_cast<BYTE*>(buffer);
+            std::memset(bytes, 0, head);
+            std::memcpy(bytes + head, sid.data(), sid.size());
+            void* pointer = bytes + head;
+            std::memcpy(bytes, &pointer, sizeof(pointer));
+            ok = TRUE;
+        }
+    }
+    Log(call, Dec(ok));
+    return ok;
+}
+
+template <typename Function>
+FARPROC AsProc(Function function) {
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(function));
+}
+
 }  // namespace
 
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
@@ -790,8 +894,17 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     if (module == system.kernel32 && name != nullptr &&
         std::strcmp(name, "SetProcessMitigationPolicy") == 0 &&
         system.mitigation != sim::MitigationSupport::Missing) {
-        proc = reinterpret_cast<FARPROC>(
-            reinterpret_cast<void (*)(void)>(&SimSetProcessMitigationPolicy));
+        proc = AsProc(&SimSetProcessMitigationPolicy);
+    } else if (module == system.kernel32 && name != nullptr &&
+               std::strcmp(name, "GetFinalPathNameByHandleA") == 0 && system.vistaOrLater &&
+               !system.windows9x) {
+        proc = AsProc(&SimGetFinalPathNameByHandleA);
+    } else if (module == system.advapi32 && name != nullptr && !system.windows9x &&
+               std::strcmp(name, "GetKernelObjectSecurity") == 0) {
+        proc = AsProc(&SimGetKernelObjectSecurity);
+    } else if (module == system.advapi32 && name != nullptr && !system.windows9x &&
+               std::strcmp(name, "GetTokenInformation") == 0) {
+        proc = AsProc(&SimGetTokenInformation);
     } else {
         SetLastError(kErrorProcNotFound);
     }

@@ -204,11 +204,13 @@ const CleanupCase kCleanupCases[] = {
      {"C:\\WINDOWS"},
      "",
      false},
+    // The program folder C:\WK is not there: it cannot be held, so nothing
+    // is tried in it, not even the hook library.
     {"WindowsFolderWinnt",
      "C:\\WK",
      "C:\\WINNT",
      {"C:\\WKINFO.TXT", "C:\\WINNT\\WKINFO.TXT"},
-     {"C:\\WK\\WKHOOK.DLL", "C:\\WKINFO.TXT"},
+     {"C:\\WKINFO.TXT"},
      {},
      {"C:\\WINNT\\WKINFO.TXT"},
      "",
@@ -217,7 +219,7 @@ const CleanupCase kCleanupCases[] = {
      "C:\\WK",
      "D:\\WINDOWS",
      {"C:\\WKINFO.TXT", "D:\\WKINFO.TXT"},
-     {"C:\\WK\\WKHOOK.DLL", "D:\\WKINFO.TXT"},
+     {"D:\\WKINFO.TXT"},
      {},
      {"C:\\WKINFO.TXT"},
      "",

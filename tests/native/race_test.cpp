@@ -4,6 +4,13 @@
 // uninstaller works inside it, so the swap either fails or is seen, and no
 // file outside the product's folders is ever deleted.
 //
+// The same racer against the whole uninstall (PathRaceTest): after the
+// program folder and the data folder are read, it renames every folder of
+// their paths in turn, at every call, and puts a link of another user to a
+// bystander folder in its place. Both paths are held from the moment they
+// are judged until each folder's last use, so nothing of the bystander is
+// lost, and no hold is left open on any way out.
+//
 // Built a second time with WK_WITHOUT_FOLDER_PIN (the test binary
 // native_race_unpinned), the same race must cost bystander files: that shows
 // the race is real and that holding the folders is what closes it.
@@ -13,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "app/winmain.h"
+#include "base/app_state.h"
 #include "files/folders.h"
 #include "files/shortcuts.h"
 #include "tests/native/test_support.h"
@@ -261,6 +270,96 @@ TEST_F(MachineTest, OnWindows9xNoFolderIsHeldAndTheFoldersStillGo) {
     EXPECT_FALSE(sim::Exists("C:\\WK\\DATA\\First"));
     EXPECT_FALSE(sim::Exists("C:\\WK\\DATA\\Latest"));
     EXPECT_TRUE(sim::IsFolder("C:\\WK\\DATA"));
+}
+
+// ---- The program folder and the data folder themselves ---------------------------
+
+const char kProgram[] = "C:\\Program Files\\Kestrova\\Waypoint Keeper";
+const char kDataFolder[] = "C:\\WK\\Data";
+
+// What would go if the uninstall went through a swapped folder: the
+// bystander holds what the product's folders hold, under the same names.
+std::map<std::string, std::string> PathBystanders() {
+    return {{"C:\\Bystander\\README.TXT", "b1"},
+            {"C:\\Bystander\\WKUI.DLL", "b2"},
+            {"C:\\Bystander\\First\\KEEP.DAT", "b3"},
+            {"C:\\Bystander\\Latest\\KEEP.DAT", "b4"},
+            {"C:\\Bystander\\Data\\First\\KEEP.DAT", "b5"},
+            {"C:\\Bystander\\Kestrova\\Waypoint Keeper\\README.TXT", "b6"},
+            {"C:\\Bystander\\Waypoint Keeper\\README.TXT", "b7"}};
+}
+
+void PlantPathRace() {
+    sim::SetWindowsVistaOrLater(true);
+    sim::SetExecutableStrings(ExecutableStringTable());
+    sim::MakeFile("C:\\WINDOWS\\WKUNINSTALL.EXE", "uninstaller");
+    PlantInstalledProduct(kProgram, kDataFolder);
+    for (const auto& file : PathBystanders()) {
+        sim::MakeFile(file.first, file.second);
+    }
+    ResetAppState();
+}
+
+struct PathOutcome {
+    bool swapped = false;
+    int lost = 0;
+    int openHandles = 0;
+};
+
+PathOutcome RaceUninstall(const std::string& target, size_t afterEntry) {
+    sim::Reset();
+    PlantPathRace();
+    sim::ClearJournal();
+    PathOutcome outcome;
+    sim::RunAfterJournalEntry(afterEntry, [&outcome, &target] {
+        outcome.swapped = sim::SwapFolderForLink(target, "C:\\Away", "C:\\Bystander") == 0;
+        if (outcome.swapped) {
+            sim::SetOwner(target, "S-1-5-21-0-0-0-1001");  // another user's link
+        }
+    });
+    char arguments[] = "/Q";
+    WinMain(sim::ExecutableModule(), NULL, arguments, SW_SHOW);
+    for (const auto& file : PathBystanders()) {
+        outcome.lost += sim::Content(file.first) != file.second;
+    }
+    outcome.openHandles = sim::OpenHandleCount();
+    return outcome;
+}
+
+class PathRaceTest : public MachineTest {};
+
+TEST_F(PathRaceTest, RenamingAnyFolderOfEitherPathAtAnyMomentCostsNoBystanderFile) {
+    PlantPathRace();
+    sim::ClearJournal();
+    char arguments[] = "/Q";
+    WinMain(sim::ExecutableModule(), NULL, arguments, SW_SHOW);
+    ASSERT_FALSE(sim::Exists(kProgram));  // without a racer the product goes
+    // The race starts once the folders are read.
+    size_t read = FirstEntry("RegQueryValueExA", "DataFolder");
+    ASSERT_NE(kNoEntry, read);
+    const size_t calls = sim::Journal().size();
+    int swaps = 0;
+    int losing = 0;
+    std::string firstLoss;
+    for (const char* target :
+         {"C:\\Program Files", "C:\\Program Files\\Kestrova", kProgram, "C:\\WK", kDataFolder}) {
+        for (size_t entry = read; entry < calls; ++entry) {
+            PathOutcome outcome = RaceUninstall(target, entry);
+            swaps += outcome.swapped;
+            EXPECT_EQ(0, outcome.openHandles) << target << " after entry " << entry;
+            if (outcome.lost > 0 && ++losing == 1) {
+                firstLoss = std::string(target) + " swapped after entry " + std::to_string(entry);
+            }
+        }
+    }
+    EXPECT_GT(swaps, 0);  // the racer got through once a folder was released
+#ifdef WK_WITHOUT_FOLDER_PIN
+    EXPECT_GT(losing, 0) << "without the holds the race was expected to cost bystander files";
+    std::printf("[ race     ] uninstall: %d races lost bystander files (%d swaps went through)\n",
+                losing, swaps);
+#else
+    EXPECT_EQ(0, losing) << "first: " << firstLoss;
+#endif
 }
 
 }  // namespace

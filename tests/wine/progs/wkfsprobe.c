@@ -6,6 +6,10 @@
 //   wkfsprobe attrs "<path>"    "0x<GetFileAttributesA result>"
 //   wkfsprobe rmdir "<path>"    "RemoveDirectoryA=<result> error=<error>"
 //   wkfsprobe delete "<path>"   "DeleteFileA=<result> error=<error>"
+//   wkfsprobe long "<path>"     "<GetLongPathNameA result>"
+//   wkfsprobe move "<path>" "<new path>"
+//                               "MoveFileA=<result> error=<error>": another
+//                               program renaming a folder
 //   wkfsprobe names "<folder>"  like list, but each name as the bytes the
 //                               A functions gave, in hex, with the 8.3 name:
 //                               "0x<attributes> <cFileName> <cAlternateFileName>"
@@ -65,8 +69,15 @@ int main(int argc, char** argv) {
         printf("acp=%u oemcp=%u\n", GetACP(), GetOEMCP());
         return 0;
     }
+    if (argc == 4 && strcmp(argv[1], "move") == 0) {
+        BOOL ok = MoveFileA(argv[2], argv[3]);
+        printf("MoveFileA=%d error=%lu\n", ok, ok ? 0 : GetLastError());
+        return 0;
+    }
     if (argc != 3) {
-        fprintf(stderr, "usage: wkfsprobe list|names|attrs|rmdir|delete <path> | acp\n");
+        fprintf(
+            stderr,
+            "usage: wkfsprobe list|names|attrs|rmdir|delete <path> | move <path> <new> | acp\n");
         return 2;
     }
     const char* verb = argv[1];
@@ -79,6 +90,12 @@ int main(int argc, char** argv) {
     }
     if (strcmp(verb, "attrs") == 0) {
         printf("0x%08lx\n", GetFileAttributesA(path));
+        return 0;
+    }
+    if (strcmp(verb, "long") == 0) {
+        char buffer[MAX_PATH];
+        DWORD length = GetLongPathNameA(path, buffer, MAX_PATH);
+        printf("%s\n", length > 0 && length < MAX_PATH ? buffer : "-");
         return 0;
     }
     if (strcmp(verb, "rmdir") == 0) {
