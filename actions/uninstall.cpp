@@ -75,16 +75,26 @@ static void StopScheduler() {
     }
 }
 
+// A protected folder loses nothing, and the log says so.
+static BOOL IsProtectedAndTold(const char* folder) {
+    if (!IsProtectedFolder(folder)) {
+        return FALSE;
+    }
+    TellEntryLeft(folder, kLeftProtectedFolder, 0);
+    return TRUE;
+}
+
 static void RemoveDataFolder() {
-    if (!AppState.RemoveData || IsProtectedFolder(AppState.DataFolder)) {
+    if (!AppState.RemoveData || IsProtectedAndTold(AppState.DataFolder)) {
         return;
     }
     RemoveDataFolders(AppState.DataFolder);
-    RemoveDirectoryA(AppState.DataFolder);  // only when nothing else is left in it
+    // Only when nothing else is left in it.
+    TellRemoval(AppState.DataFolder, TRUE, RemoveDirectoryA(AppState.DataFolder));
 }
 
 static void EmptyProgramFolder() {
-    if (!IsProtectedFolder(AppState.InstallFolder)) {
+    if (!IsProtectedAndTold(AppState.InstallFolder)) {
         EmptyFolder(AppState.InstallFolder, FALSE);
     }
 }

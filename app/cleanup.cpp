@@ -28,7 +28,7 @@
 static void DeleteHookLibrary(char* path) {
     if (IsWellFormedFolder(AppState.InstallFolder) &&
         JoinFolderFile(path, AppState.InstallFolder, "WKHOOK.DLL")) {
-        DeleteFileA(path);
+        TellRemoval(path, FALSE, DeleteFileA(path));
     }
 }
 
@@ -40,7 +40,7 @@ static void DeleteInformationFile(char* path) {
     }
     path[3] = '\0';
     lstrcatA(path, "WKINFO.TXT");
-    DeleteFileA(path);
+    TellRemoval(path, FALSE, DeleteFileA(path));
 }
 
 // The record of the product stays while its program folder still holds the
@@ -67,6 +67,7 @@ void RunPostRestartCleanup() {
     PruneEmptyFolders(AppState.InstallFolder);  // stops at a protected folder
     TellStepEnds(kStepPruneAfterRestart);
     if (HoldsTheProduct(AppState.InstallFolder)) {
+        TellEntryLeft(AppState.InstallFolder, kLeftHoldsProduct, 0);
         return;  // the uninstaller started again finds the product and finishes the job
     }
     TellStepBegins(kStepRemoveSettings);

@@ -92,6 +92,7 @@ struct Files {
     Parsed current;
     std::vector<std::string> pending;
     bool moveFileExUnsupported = false;
+    int writesBeforeDiskFull = -1;  // -1: the disk never fills
     std::map<uintptr_t, OpenFile> files;
     std::map<uintptr_t, Listing> listings;
 };
@@ -973,6 +974,10 @@ void SetMoveFileExUnsupported(bool on) {
     State().moveFileExUnsupported = on;
 }
 
+void FillDiskAfterWrites(int writes) {
+    State().writesBeforeDiskFull = writes;
+}
+
 }  // namespace sim
 
 using namespace sim::detail;
@@ -1205,9 +1210,18 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
     std::string call = Call("WriteFile", {Handle(file), Dec(count), Pointer(overlapped)});
     OpenFile* open = FileOf(file);
     BOOL ok = FALSE;
+    int& writesLeft = State().writesBeforeDiskFull;
     if (!WantsWrite(open->access)) {
         Fail(ERROR_ACCESS_DENIED);
+    } else if (writesLeft == 0) {
+        Fail(ERROR_DISK_FULL);  // nothing of this write reaches the file
+        if (written != nullptr) {
+            *written = 0;
+        }
     } else {
+        if (writesLeft > 0) {
+            --writesLeft;
+        }
         std::string& content = open->node->content;
         size_t end = static_cast<size_t>(open->position) + count;
         if (content.size() < end) {

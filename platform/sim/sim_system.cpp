@@ -29,6 +29,7 @@ struct ProgramFile {
 struct Process {
     int timeoutsLeft = 0;
     bool waitFails = false;
+    DWORD exitCode = 0;
 };
 
 struct Library {
@@ -60,6 +61,7 @@ struct System {
     std::map<uintptr_t, std::shared_ptr<Process>> processes;  // process and thread handles
     DWORD nextId = 0x100;
     std::map<uintptr_t, DWORD> tokens;  // handle -> access
+    sim::Elevation elevation = sim::Elevation::Unknown;
     DWORD failOpenToken = 0;
     DWORD failLookup = 0;
     DWORD failAdjust = 0;
@@ -215,6 +217,7 @@ BOOL StartProgram(const std::string& commandLine, const Program& program,
     auto process = std::make_shared<Process>();
     process->timeoutsLeft = program.waitTimeouts;
     process->waitFails = program.waitFails;
+    process->exitCode = program.exitCode;
     info->hProcess = OpenHandle(Kind::Process);
     info->hThread = OpenHandle(Kind::Thread);
     info->dwProcessId = system.nextId;
@@ -410,6 +413,7 @@ bool IsBusyFile(const std::string& path) {
 void ResetSystem() {
     System& system = State();
     system = System();
+    system.environment["temp"] = "C:\\WINDOWS\\TEMP";
     system.executable = static_cast<HMODULE>(NewValue());
     system.kernel32 = static_cast<HMODULE>(NewValue());
 }
@@ -419,6 +423,10 @@ void ResetSystem() {
 using namespace detail;
 
 // ---- Control functions ------------------------------------------------------------
+
+void SetElevation(Elevation elevation) {
+    State().elevation = elevation;
+}
 
 void SetMitigationSupport(MitigationSupport support) {
     State().mitigation = support;
@@ -561,6 +569,32 @@ DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
     return result;
 }
 
+// As Windows: TMP, else TEMP, else USERPROFILE, else the Windows folder,
+// with a final backslash; whether that folder exists is not checked.
+DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer) {
+    std::string call = Call("GetTempPathA", {Dec(size)});
+    const System& system = State();
+    std::string folder = system.windowsFolder;
+    for (const char* name : {"userprofile", "temp", "tmp"}) {
+        auto found = system.environment.find(name);
+        if (found != system.environment.end() && !found->second.empty()) {
+            folder = found->second;
+        }
+    }
+    if (folder.back() != '\\') {
+        folder += '\\';
+    }
+    DWORD result = CopyOut(folder, buffer, size);
+    Log(call, Dec(result));
+    return result;
+}
+
+// The local time of every run: 2026-12-21 18:04:05.
+void WINAPI GetLocalTime(SYSTEMTIME* time) {
+    *time = SYSTEMTIME{2026, 12, 1, 21, 18, 4, 5, 0};
+    LogVoid("GetLocalTime()");
+}
+
 LPSTR WINAPI GetCommandLineA(void) {
     System& system = State();
     Log("GetCommandLineA()", system.commandLine.data());
@@ -610,6 +644,21 @@ DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     }
     Log(call, Dec(result));
     return result;
+}
+
+// STILL_ACTIVE (259) while the process runs, as Windows.
+BOOL WINAPI GetExitCodeProcess(HANDLE object, LPDWORD code) {
+    std::string call = Call("GetExitCodeProcess", {Handle(object)});
+    auto process = State().processes.find(reinterpret_cast<uintptr_t>(object));
+    BOOL ok = FALSE;
+    if (process == State().processes.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    } else {
+        *code = process->second->timeoutsLeft > 0 ? 259 : process->second->exitCode;
+        ok = TRUE;
+    }
+    Log(call, Dec(ok));
+    return ok;
 }
 
 BOOL WINAPI CloseHandle(HANDLE object) {
@@ -811,6 +860,29 @@ BOOL WINAPI OpenProcessToken(HANDLE process, DWORD access, PHANDLE token) {
         (void)process;  // the logic opens its own process's token only
         *token = OpenHandle(Kind::Token);
         State().tokens[reinterpret_cast<uintptr_t>(*token)] = access;
+        ok = TRUE;
+    }
+    Log(call, Dec(ok));
+    return ok;
+}
+
+// TokenElevation only, as Windows Vista and later answer it; before Vista
+// (Elevation::Unknown) the class is refused with ERROR_INVALID_PARAMETER.
+BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS type, LPVOID info,
+                                DWORD length, LPDWORD returned) {
+    std::string call = Call("GetTokenInformation", {Handle(token), Dec(type), Dec(length)});
+    System& system = State();
+    BOOL ok = FALSE;
+    if (system.tokens.count(reinterpret_cast<uintptr_t>(token)) == 0) {
+        Fail(ERROR_INVALID_HANDLE);
+    } else if (type != TokenElevation || system.elevation == sim::Elevation::Unknown) {
+        Fail(ERROR_INVALID_PARAMETER);
+    } else if (length < sizeof(DWORD)) {
+        Fail(ERROR_INSUFFICIENT_BUFFER);
+    } else {
+        DWORD elevated = system.elevation == sim::Elevation::Yes ? 1 : 0;
+        std::memcpy(info, &elevated, sizeof(elevated));
+        *returned = sizeof(elevated);
         ok = TRUE;
     }
     Log(call, Dec(ok));
