@@ -130,6 +130,11 @@ wk_add_uninstaller(wkuninstall_short_wait wk_logic_short_wait ${CMAKE_BINARY_DIR
     WKUNINSTALL)
 wk_add_logic_variant(wk_logic_unpinned WK_WITHOUT_FOLDER_PIN)
 wk_add_uninstaller(wkunpin wk_logic_unpinned ${CMAKE_BINARY_DIR}/tests/wine/race WKUNPIN)
+# Built by `make bench` alone (bench_programs): the uninstaller without the
+# log of its runs, against which the bench measures what the log costs.
+wk_add_logic_variant(wk_logic_nolog WK_WITHOUT_LOG)
+wk_add_uninstaller(wkuninstall_nolog wk_logic_nolog ${CMAKE_BINARY_DIR}/bench/nolog WKUNINSTALL)
+set_target_properties(wk_logic_nolog wkuninstall_nolog PROPERTIES EXCLUDE_FROM_ALL TRUE)
 
 # The product's stand-ins and the Win32 programs of the test bed.
 add_subdirectory(tests/fixtures)
