@@ -50,7 +50,7 @@ static const char* const kLeftReasons[] = {
     "path too long",
     "refused",
     "not held open",
-    "still holds the product's files, so the settings stay",
+    "still holds the product's files: settings kept",
 };
 static_assert(sizeof(kLeftReasons) / sizeof(kLeftReasons[0]) == kLeftReasonCount,
               "a reason without words");

@@ -121,7 +121,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
         return quiet ? ERROR_INSTALL_ALREADY_RUNNING : 0;
     }
     // Every run that goes ahead has its log, in every mode.
-    OpenRunLog(cleanup ? "cleanup after the restart" : quiet ? "quiet" : "interactive");
+    OpenRunLog(cleanup ? "cleanup" : quiet ? "quiet" : "interactive");
     int code = RunChosenMode(instance, commandLine, cleanup, quiet);
     CloseRunLog(code);
     return code;

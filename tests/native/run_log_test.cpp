@@ -216,9 +216,9 @@ const LogCase kLogCases[] = {
      "/C",
      nullptr,
      0,
-     {"cleanup after the restart mode", "Folders \"C:\\WK\" \"\"", "Begin hook library",
+     {"Uninstall 1.00.01, cleanup mode, ", "Folders \"C:\\WK\" \"\"", "Begin hook library",
       "Left C:\\WK\\WKHOOK.DLL: refused, error 5", "Begin prune after the restart",
-      "Left C:\\WK: still holds the product's files, so the settings stay, error 0",
+      "Left C:\\WK: still holds the product's files: settings kept, error 0",
       "Exit code 0, restart not needed"},
      {"Begin settings", "Begin information file"}},
 };

@@ -116,7 +116,7 @@ case_interactive() {
     cleanup_log=$(one_new_log "$WK_HARNESS/marker.cleanup" "the cleanup run")
     expect_line_form "$cleanup_log"
     log_has "$cleanup_log" "Command line $WK_RUNONCE_COMMAND"
-    log_line "$cleanup_log" ", cleanup after the restart mode, " | grep -q . ||
+    log_line "$cleanup_log" ", cleanup mode, " | grep -q . ||
         wk_fail "no cleanup header in $cleanup_log"
     # The held file went at the restart itself: the cleanup finds the folder
     # empty and removes it, then the settings and the information file.
