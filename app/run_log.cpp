@@ -24,36 +24,53 @@
 
 #ifndef WK_WITHOUT_LOG
 
-// The words of each step and of each reason, by their values in base/events.h.
-static const char* const kStepNames[] = {
-    "shortcuts",
-    "Add/Remove Programs entry",
-    "Run value",
-    "hook registration",
-    "RunOnce value",
-    "stop the scheduler",
-    "data folder",
-    "program folder's files",
-    "prune the program folder",
-    "hook library",
-    "prune after the restart",
-    "settings",
-    "information file",
-};
-static_assert(sizeof(kStepNames) / sizeof(kStepNames[0]) == kStepCount, "a step without words");
+// The words of each step and of each reason, by their values in
+// base/events.h, one after the other: packed, they need no table of
+// pointers (and no relocation for each).
+static constexpr char kStepNames[] =
+    "shortcuts\0"
+    "Add/Remove Programs entry\0"
+    "Run value\0"
+    "hook registration\0"
+    "RunOnce value\0"
+    "stop the scheduler\0"
+    "data folder\0"
+    "program folder's files\0"
+    "prune the program folder\0"
+    "hook library\0"
+    "prune after the restart\0"
+    "settings\0"
+    "information file";
 
-static const char* const kLeftReasons[] = {
-    "in use, deleted at the next start-up",
-    "protected folder",
-    "link, not followed",
-    "no name of its own",
-    "path too long",
-    "refused",
-    "not held open",
-    "still holds the product's files: settings kept",
-};
-static_assert(sizeof(kLeftReasons) / sizeof(kLeftReasons[0]) == kLeftReasonCount,
+static constexpr char kLeftReasons[] =
+    "in use, deleted at the next start-up\0"
+    "protected folder\0"
+    "link, not followed\0"
+    "no name of its own\0"
+    "path too long\0"
+    "refused\0"
+    "not held open\0"
+    "still holds the product's files: settings kept";
+
+constexpr int WordCount(const char* words, int size) {
+    int count = 0;
+    for (int i = 0; i < size; ++i) {
+        count += words[i] == '\0';
+    }
+    return count;
+}
+static_assert(WordCount(kStepNames, sizeof(kStepNames)) == kStepCount, "a step without words");
+static_assert(WordCount(kLeftReasons, sizeof(kLeftReasons)) == kLeftReasonCount,
               "a reason without words");
+
+// The `index`th of the packed words.
+static const char* Word(const char* words, int index) {
+    while (index-- > 0) {
+        while (*words++ != '\0') {
+        }
+    }
+    return words;
+}
 
 // The log while it is written; NULL when no log is made or it failed.
 static HANDLE LogFile;
@@ -114,11 +131,11 @@ static void TellFolders() {
 static void OnStepBegins(int step) {
     TellFolders();
     ZeroMemory(Counts, sizeof(Counts));
-    Line("Begin %s", kStepNames[step]);
+    Line("Begin %s", Word(kStepNames, step));
 }
 
 static void OnStepEnds(int step) {
-    Line("End %s: %u files, %u folders removed; %u at restart; %u left", kStepNames[step],
+    Line("End %s: %u files, %u folders removed; %u at restart; %u left", Word(kStepNames, step),
          Counts[0], Counts[1], Counts[2], Counts[3]);
     Flush();
 }
@@ -134,7 +151,7 @@ static void OnEntryLeft(const char* path, int reason, DWORD error) {
         return;
     }
     ++LeftListed;
-    Line("Left %s: %s, error %u", path, kLeftReasons[reason], error);
+    Line("Left %s: %s, error %u", path, Word(kLeftReasons, reason), error);
 }
 
 static void OnProgramRan(const char* commandLine, int outcome, DWORD exitCode, DWORD milliseconds) {
