@@ -3,10 +3,12 @@
 // While a started program runs, this thread only waits: no message is
 // retrieved or dispatched. The confirmation dialog has been closed by then and
 // the main window is hidden, so nothing of this program is on the screen. The
-// started program's exit code is never asked for.
+// started program's exit code changes nothing: it is only told to the
+// listeners (the log), with how long the program ran.
 #include "actions/external.h"
 
 #include "base/app_state.h"
+#include "base/events.h"
 #include "base/paths.h"
 #include "texts/messages.h"
 
@@ -29,6 +31,7 @@ BOOL BuildCommandLine(char* out, int room, const char* program, const char* argu
 BOOL RunAndWait(const char* program, const char* arguments) {
     char commandLine[kCommandLineRoom];
     if (!BuildCommandLine(commandLine, kCommandLineRoom, program, arguments)) {
+        TellProgramRan(program, kProgramNotStarted, ERROR_FILENAME_EXCED_RANGE, 0);
         return FALSE;
     }
     HCURSOR previousCursor = SetCursor(LoadCursorA(NULL, IDC_WAIT));
@@ -39,9 +42,11 @@ BOOL RunAndWait(const char* program, const char* arguments) {
     ZeroMemory(&process, sizeof(process));
     if (!CreateProcessA(NULL, commandLine, NULL, NULL, TRUE, NORMAL_PRIORITY_CLASS, NULL, NULL,
                         &startup, &process)) {
+        TellProgramRan(commandLine, kProgramNotStarted, GetLastError(), 0);
         SetCursor(previousCursor);
         return FALSE;
     }
+    DWORD started = GetTickCount();
     // Any answer but WAIT_TIMEOUT ends the wait, a failed wait included. The
     // limit counts the steps waited, not the clock, so that a clock that jumps
     // neither cuts a wait short nor makes it endless.
@@ -52,6 +57,11 @@ BOOL RunAndWait(const char* program, const char* arguments) {
             break;  // left running: what it holds goes at the next start-up
         }
     }
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    TellProgramRan(commandLine,
+                   AppState.Quiet && waited >= kQuietWaitLimit ? kProgramWaitRanOut : kProgramEnded,
+                   exitCode, GetTickCount() - started);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     SetCursor(previousCursor);

@@ -87,7 +87,8 @@ static void RemoveDataFolder() {
     if (AppState.RemoveData && !data->Protected) {
         RemoveDataFolders(data->Path);
         ReleaseInnermostHold(data);
-        RemoveDirectoryA(data->Path);  // only when nothing else is left in it
+        // Only when nothing else is left in it.
+        TellRemoval(data->Path, TRUE, RemoveDirectoryA(data->Path));
     }
     ReleaseHolds(data);
 }

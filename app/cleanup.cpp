@@ -42,7 +42,7 @@
 static void DeleteHookLibrary(char* path) {
     if (AppState.Program.Path[0] != '\0' &&
         JoinFolderFile(path, AppState.Program.Path, "WKHOOK.DLL")) {
-        DeleteFileA(path);
+        TellRemoval(path, FALSE, DeleteFileA(path));
     }
 }
 
@@ -54,7 +54,7 @@ static void DeleteInformationFile(char* path) {
     }
     path[3] = '\0';
     lstrcatA(path, "WKINFO.TXT");
-    DeleteFileA(path);
+    TellRemoval(path, FALSE, DeleteFileA(path));
 }
 
 // The record of the product stays while its program folder still holds the
@@ -85,6 +85,7 @@ void RunPostRestartCleanup() {
     // deletes besides the hook library, which the product needs.
     if (HoldsTheProduct(&AppState.Program, "WKHOOK.DLL")) {
         ReleaseHolds(&AppState.Program);
+        TellEntryLeft(AppState.InstallFolder, kLeftHoldsProduct, 0);
         return;
     }
     TellStepBegins(kStepDeleteHookLibrary);
@@ -98,6 +99,7 @@ void RunPostRestartCleanup() {
     BOOL holdsTheProduct = HoldsTheProduct(&AppState.Program, "");
     ReleaseHolds(&AppState.Program);
     if (holdsTheProduct) {
+        TellEntryLeft(AppState.InstallFolder, kLeftHoldsProduct, 0);
         return;  // the uninstaller started again finds the product and finishes the job
     }
     TellStepBegins(kStepDeleteInformationFile);

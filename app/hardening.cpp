@@ -1,6 +1,8 @@
 // The system's own guards that the uninstaller opts into at start-up.
 #include "app/hardening.h"
 
+#include "base/windows_version.h"
+
 namespace {
 
 typedef BOOL(WINAPI* SetMitigationPolicyProc)(PROCESS_MITIGATION_POLICY policy, PVOID buffer,
@@ -8,11 +10,7 @@ typedef BOOL(WINAPI* SetMitigationPolicyProc)(PROCESS_MITIGATION_POLICY policy, 
 
 // kernel32's SetProcessMitigationPolicy, or NULL where the system lacks it.
 SetMitigationPolicyProc FindSetMitigationPolicy() {
-    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
-    if (kernel32 == NULL) {
-        return NULL;
-    }
-    FARPROC proc = GetProcAddress(kernel32, "SetProcessMitigationPolicy");
+    FARPROC proc = FindSystemFunction("kernel32.dll", "SetProcessMitigationPolicy");
     // GetProcAddress hands out a generic function pointer; the detour through
     // void (*)(void) tells the compiler the cast to the real type is meant.
     return reinterpret_cast<SetMitigationPolicyProc>(reinterpret_cast<void (*)(void)>(proc));

@@ -13,6 +13,9 @@
 //     posted message runs the whole uninstall; when that window is destroyed
 //     the message loop ends and the process exits.
 //
+// Every run past step 1 writes its log (app/run_log.h), from before the
+// switches are read to its exit code.
+//
 // A run that ends early and a cleanup run exit with 0; an interactive run
 // exits with the code of the quit message that ends its message loop (the main
 // window posts 0 when it is destroyed), or 0 when the window cannot be made.
@@ -25,6 +28,7 @@
 #include "app/cleanup.h"
 #include "app/cmdline.h"
 #include "app/quiet.h"
+#include "app/run_log.h"
 #include "app/run_mutex.h"
 #include "base/app_state.h"
 #include "texts/language.h"
@@ -57,15 +61,8 @@ static int RunInteractiveMode(HINSTANCE instance) {
     return code;
 }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
-    (void)previous;
-    (void)show;  // the main window is never shown
-    // The cleanup switch wins over the quiet one.
-    BOOL cleanup = HasSwitch(commandLine, kCleanupSwitch, "-C");
-    BOOL quiet = !cleanup && HasSwitch(commandLine, "/Q", "-Q");
-    if (FindWindowA(NULL, "WKUninstall") != NULL) {
-        return quiet ? ERROR_INSTALL_ALREADY_RUNNING : 0;
-    }
+// The chosen mode, between the opening and the closing of its log.
+static int RunChosenMode(HINSTANCE instance, LPSTR commandLine, BOOL cleanup, BOOL quiet) {
     AppState.Silent = HasSwitch(commandLine, "/S", "-S");
     if (cleanup) {
         if (!IsRunInProgress()) {
@@ -77,4 +74,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
         return RunQuietMode(instance, HasSwitch(commandLine, "/K", "-K"));
     }
     return RunInteractiveMode(instance);
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
+    (void)previous;
+    (void)show;  // the main window is never shown
+    // The cleanup switch wins over the quiet one.
+    BOOL cleanup = HasSwitch(commandLine, kCleanupSwitch, "-C");
+    BOOL quiet = !cleanup && HasSwitch(commandLine, "/Q", "-Q");
+    if (FindWindowA(NULL, "WKUninstall") != NULL) {
+        return quiet ? ERROR_INSTALL_ALREADY_RUNNING : 0;
+    }
+    // Every run that goes ahead has its log, in every mode.
+    OpenRunLog(cleanup ? "cleanup" : quiet ? "quiet" : "interactive");
+    int code = RunChosenMode(instance, commandLine, cleanup, quiet);
+    CloseRunLog(code);
+    return code;
 }

@@ -61,3 +61,12 @@ void TellStillWorking() {
         }
     }
 }
+
+void TellRemoval(const char* path, BOOL folder, BOOL done) {
+    DWORD error = GetLastError();
+    if (done) {
+        TellEntryRemoved(path, folder);
+    } else if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        TellEntryLeft(path, kLeftRefused, error);
+    }
+}

@@ -43,6 +43,7 @@ enum LeftReason {
     kLeftPathTooLong,      // its full path would not fit in MAX_PATH
     kLeftRefused,          // the system refused (access denied and the like)
     kLeftNotHeld,          // a folder that could not be held open
+    kLeftHoldsProduct,     // the program folder still holds the product's files
     kLeftReasonCount
 };
 
@@ -79,3 +80,8 @@ void TellEntryRemoved(const char* path, BOOL folder);
 void TellEntryLeft(const char* path, int reason, DWORD error);
 void TellProgramRan(const char* commandLine, int outcome, DWORD exitCode, DWORD milliseconds);
 void TellStillWorking();
+// What became of a named entry that the uninstall tried to delete: `done` is
+// what DeleteFileA or RemoveDirectoryA just returned (the last error is read
+// here, so nothing may come between). Removed, or left as refused with the
+// error, and nothing at all when it was not there.
+void TellRemoval(const char* path, BOOL folder, BOOL done);

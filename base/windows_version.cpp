@@ -3,3 +3,8 @@
 BOOL IsWindows9x() {
     return (GetVersion() & 0x80000000) != 0;
 }
+
+FARPROC FindSystemFunction(const char* module, const char* name) {
+    HMODULE handle = GetModuleHandleA(module);
+    return handle != NULL ? GetProcAddress(handle, name) : NULL;
+}

@@ -22,6 +22,8 @@ TARGET_RM = 1.8
 TARGET_MEMORY = 0.05
 TARGET_START = 1.15
 TARGET_LINEAR = 1.25  # per-file cost at the largest size over the smallest
+TARGET_LOG = 1.03  # the uninstall with the log of the run over the one without
+LOG_COST_SIZE = 20000  # as in bench/run.py
 
 
 def median(values):
@@ -123,7 +125,8 @@ def size_section(info, exe_size):
     labels = {"relocations": "relocation section (DYNAMIC_BASE)",
               "stack-protector": "stack protector (guard, seed, checks)",
               "folder-pin": "folder pinning (WK_WITHOUT_FOLDER_PIN)",
-              "folder-judge": "the two folders judged and held (WK_WITHOUT_FOLDER_JUDGE)"}
+              "folder-judge": "the two folders judged and held (WK_WITHOUT_FOLDER_JUDGE)",
+              "log": "the log of every run (WK_WITHOUT_LOG)"}
     for name, label in labels.items():
         rows.append("| %s | %s | %+d |" % (label, "{:,}".format(without[name]),
                                             info["costs"][name]))
@@ -307,6 +310,7 @@ def main():
     g_ws, g_hwm = growth(ws_large, ws_small), growth(hwm_large, hwm_small)
     start_exe, start_min = median(res.starts("exe")), median(res.starts("mindlg"))
     start_ratio = start_exe / start_min if start_exe and start_min else None
+    log_cost = res.ratio(("exe", "uninstall_s"), ("exe-nolog", "uninstall_s"), LOG_COST_SIZE)
     exe_size = os.path.getsize(args.exe)
     with open(args.size) as f:
         size_info = json.load(f)
@@ -339,6 +343,11 @@ def main():
         "| start-up to the dialog within %.2f× the minimal dialog program | %s vs %s: %s | %s |" % (
             TARGET_START, fmt_s(start_exe), fmt_s(start_min), fmt_ratio(start_ratio),
             yes_no(start_ratio is not None and start_ratio <= TARGET_START)),
+        "| the uninstall of {:,} files with the log of the run at most %.2f× without it "
+        "(uninstall: OK → restart question) | %s vs %s: %s | %s |".format(LOG_COST_SIZE) % (
+            TARGET_LOG, fmt_s(res.med("exe", LOG_COST_SIZE, "uninstall_s")),
+            fmt_s(res.med("exe-nolog", LOG_COST_SIZE, "uninstall_s")), ratio_cell(*log_cost),
+            yes_no(log_cost[0] is not None and log_cost[0] <= TARGET_LOG)),
         "| every byte of WKUNINSTALL.EXE over %s accounted for by feature | %s bytes: %s | %s |"
         % ("{:,}".format(EXE_LIMIT), "{:,}".format(exe_size), accounted,
            yes_no(size_info["shipped"] == exe_size)),

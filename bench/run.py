@@ -38,6 +38,9 @@ import gentree
 EXE_NAME = "WKUNINSTALL.EXE"
 
 
+# The size at which the uninstall with its log is compared with the one without.
+LOG_COST_SIZE = 20000
+
 def parse_pairs(text):
     """key=value words of a line or of several lines, as a dict."""
     pairs = {}
@@ -140,8 +143,8 @@ class Runner:
 
     # --- the sample installation -----------------------------------------
 
-    def install_sample(self):
-        argv = [self.args.install, "--prefix", self.prefix, "--exe", self.args.exe,
+    def install_sample(self, exe=None):
+        argv = [self.args.install, "--prefix", self.prefix, "--exe", exe or self.args.exe,
                 "--stand-ins", self.args.stand_ins, "--data-folder", "R:\\DATA",
                 "--bystanders", "none"]
         self.note("$ " + " ".join(argv))
@@ -166,6 +169,8 @@ class Runner:
     def job_removal(self, kind, size, where, pinned):
         if kind == "exe":
             return self.job_exe(size, where, pinned)
+        if kind == "exe-nolog":
+            return self.job_exe(size, where, pinned, self.args.exe_nolog)
         tree, unix, windows = self.make_tree(where, size, listing=(kind == "floor"))
         if not pinned:
             self.set_server_cpus(self.all_cpus)
@@ -197,9 +202,10 @@ class Runner:
             gentree.shutil.rmtree(unix, ignore_errors=True)
         return result
 
-    def job_exe(self, size, where, pinned):
-        """The real uninstaller, end to end, under the GUI driver."""
-        self.install_sample()
+    def job_exe(self, size, where, pinned, exe=None):
+        """The real uninstaller (or `exe`, a variant of it), end to end, under
+        the GUI driver."""
+        self.install_sample(exe)
         unix, windows = self.locations[where]
         if size:
             tree, _, _ = self.make_tree(where, size)
@@ -273,6 +279,10 @@ class Runner:
                     continue
                 for kind in ("ours", "floor", "rmdir", "rm", "exe"):
                     jobs.append(("removal", kind, size, "ram", True))
+                # What the log of the run costs: the same uninstall by the
+                # EXE built without it, at the size its target names.
+                if a.exe_nolog and size == LOG_COST_SIZE:
+                    jobs.append(("removal", "exe-nolog", size, "ram", True))
             if r < a.rounds:
                 jobs.append(("removal", "exe", 0, "ram", True))
                 smallest = min(sizes)
@@ -397,6 +407,7 @@ def main():
     parser.add_argument("--disk", required=True, help="C:\\WKBENCH of the prefix (Linux path)")
     parser.add_argument("--install", required=True, help="the sample's install.sh")
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--exe-nolog", help="the EXE built with WK_LEAVE_OUT=log")
     parser.add_argument("--stand-ins", required=True)
     parser.add_argument("--sizes", default="2000,20000,100000")
     parser.add_argument("--rounds", type=int, default=3)

@@ -15,6 +15,7 @@ built), configured with WK_LEAVE_OUT (cmake/win32.cmake):
   folder-judge     WK_WITHOUT_FOLDER_JUDGE: the program and data folders are
                    taken by their recorded text, not judged by where their
                    links lead, and their paths are not held
+  log              WK_WITHOUT_LOG: no log of the run in the temporary folder
   all              all of them together
 A feature's cost is the shipped size less the size without it; "the rest" is
 what is left over 16,384 bytes (other growth, and the alignment steps of 512
@@ -31,7 +32,8 @@ VARIANTS = {
     "stack-protector": "stack-protector",
     "folder-pin": "folder-pin",
     "folder-judge": "folder-judge",
-    "all": "relocations;stack-protector;folder-pin;folder-judge",
+    "log": "log",
+    "all": "relocations;stack-protector;folder-pin;folder-judge;log",
 }
 BASELINE = 16384  # the EXE before these protections
 NSIS_UNINSTALLER = 88913  # the NSIS uninstaller we measure against
@@ -50,7 +52,7 @@ def build_variant(source, folder, leave_out, jobs):
 
 def accounting(shipped, without):
     costs = {name: shipped - without[name] for name in ("relocations", "stack-protector",
-                                                         "folder-pin", "folder-judge")}
+                                                         "folder-pin", "folder-judge", "log")}
     costs["the rest"] = shipped - BASELINE - sum(costs.values())
     return costs
 

@@ -28,7 +28,8 @@ set(WK_LOGIC_SOURCES
     app/quiet.cpp
     app/run_mutex.cpp
     app/winmain.cpp
-    app/hardening.cpp)
+    app/hardening.cpp
+    app/run_log.cpp)
 
 # The start-up code without C runtime: the EXE's entry point, which the
 # native tree compiles too (the simulated ExitProcess ends a "process" by

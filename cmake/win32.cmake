@@ -19,8 +19,8 @@ set(WK_TINY_FLAGS -march=i486 -Os -fno-exceptions -fno-rtti -fno-asynchronous-un
 
 # Build variants of the size accounting in the bench (bench/size.py) only:
 # WK_LEAVE_OUT lists what such a build leaves out, of "relocations",
-# "stack-protector", "folder-pin" and "folder-judge". The shipped EXE leaves
-# out nothing.
+# "stack-protector", "folder-pin", "folder-judge" and "log" (the log of every
+# run). The shipped EXE leaves out nothing.
 set(WK_LEAVE_OUT "" CACHE STRING "bench only: features a size variant leaves out")
 if("stack-protector" IN_LIST WK_LEAVE_OUT)
     list(TRANSFORM WK_TINY_FLAGS REPLACE "^-fstack-protector-strong$" "-fno-stack-protector")
@@ -31,6 +31,9 @@ if("folder-pin" IN_LIST WK_LEAVE_OUT)
 endif()
 if("folder-judge" IN_LIST WK_LEAVE_OUT)
     add_compile_definitions(WK_WITHOUT_FOLDER_JUDGE)
+endif()
+if("log" IN_LIST WK_LEAVE_OUT)
+    add_compile_definitions(WK_WITHOUT_LOG)
 endif()
 
 # The stack protector's guard, for every program that links the logic: an
@@ -131,6 +134,11 @@ wk_add_uninstaller(wkuninstall_short_wait wk_logic_short_wait ${CMAKE_BINARY_DIR
     WKUNINSTALL)
 wk_add_logic_variant(wk_logic_unpinned WK_WITHOUT_FOLDER_PIN)
 wk_add_uninstaller(wkunpin wk_logic_unpinned ${CMAKE_BINARY_DIR}/tests/wine/race WKUNPIN)
+# Built by `make bench` alone (bench_programs): the uninstaller without the
+# log of its runs, against which the bench measures what the log costs.
+wk_add_logic_variant(wk_logic_nolog WK_WITHOUT_LOG)
+wk_add_uninstaller(wkuninstall_nolog wk_logic_nolog ${CMAKE_BINARY_DIR}/bench/nolog WKUNINSTALL)
+set_target_properties(wk_logic_nolog wkuninstall_nolog PROPERTIES EXCLUDE_FROM_ALL TRUE)
 
 # The product's stand-ins and the Win32 programs of the test bed.
 add_subdirectory(tests/fixtures)

@@ -67,11 +67,6 @@ typedef BOOL(WINAPI* QueryProc)(HANDLE object, DWORD what, LPVOID buffer, DWORD 
                                 LPDWORD needed);
 
 // A function of a loaded system library, or NULL where the system lacks it.
-static FARPROC FindFunction(const char* module, const char* name) {
-    HMODULE handle = GetModuleHandleA(module);
-    return handle != NULL ? GetProcAddress(handle, name) : NULL;
-}
-
 // ---- Owners ------------------------------------------------------------------
 
 // A SID: revision 1, the count of sub-authorities, the six bytes of the
@@ -120,10 +115,10 @@ const DWORD kTokenUser = 1;  // TokenUser: a TOKEN_USER, the SID behind it
 
 static void ReadOwnerRule(OwnerRule* rule) {
     ZeroMemory(rule, sizeof(*rule));
-    rule->queryOwner = reinterpret_cast<QueryProc>(
-        reinterpret_cast<void (*)(void)>(FindFunction("advapi32.dll", "GetKernelObjectSecurity")));
-    QueryProc tokenInformation = reinterpret_cast<QueryProc>(
-        reinterpret_cast<void (*)(void)>(FindFunction("advapi32.dll", "GetTokenInformation")));
+    rule->queryOwner = reinterpret_cast<QueryProc>(reinterpret_cast<void (*)(void)>(
+        FindSystemFunction("advapi32.dll", "GetKernelObjectSecurity")));
+    QueryProc tokenInformation = reinterpret_cast<QueryProc>(reinterpret_cast<void (*)(void)>(
+        FindSystemFunction("advapi32.dll", "GetTokenInformation")));
     HANDLE token;
     if (tokenInformation == NULL || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
         return;
@@ -276,7 +271,7 @@ void JudgeFolder(char* recorded, JudgedFolder* folder) {
     char leads[MAX_PATH];
     if (!IsWindows9x()) {
         FinalPathProc finalPath = reinterpret_cast<FinalPathProc>(reinterpret_cast<void (*)(void)>(
-            FindFunction("kernel32.dll", "GetFinalPathNameByHandleA")));
+            FindSystemFunction("kernel32.dll", "GetFinalPathNameByHandleA")));
         OwnerRule rule;
         if (finalPath != NULL) {
             ReadOwnerRule(&rule);  // only where a link may be followed at all
@@ -297,7 +292,9 @@ void JudgeFolder(char* recorded, JudgedFolder* folder) {
             DWORD error = kind == kLeftNotHeld ? GetLastError() : 0;
             ReleaseHolds(folder);
             folder->NotHeldError = error;
-            TellEntryLeft(recorded, kind, error);
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+                TellEntryLeft(recorded, kind, error);  // a folder that is gone stays nowhere
+            }
             return;
         }
     }

@@ -4,6 +4,7 @@
 // at the next start-up: a read-only or open one stays.
 #include "files/shortcuts.h"
 
+#include "base/events.h"
 #include "base/paths.h"
 #include "files/folders.h"
 #include "files/pin.h"
@@ -24,12 +25,20 @@ static BOOL IsLink(const char* path) {
 // swapped for a link meanwhile.
 static void RemoveNamedFolder(const char* path, BOOL recurse) {
     HANDLE pin;
-    if (IsLink(path) || !PinFolder(path, &pin)) {
+    if (IsLink(path)) {
+        TellEntryLeft(path, kLeftLink, 0);
+        return;
+    }
+    if (!PinFolder(path, &pin)) {
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            TellEntryLeft(path, kLeftNotHeld, error);
+        }
         return;
     }
     EmptyFolder(path, recurse);
     UnpinFolder(pin);
-    RemoveDirectoryA(path);
+    TellRemoval(path, TRUE, RemoveDirectoryA(path));
 }
 
 static void RemoveDesktopShortcut(char* work) {
@@ -38,7 +47,7 @@ static void RemoveDesktopShortcut(char* work) {
     }
     if (AddTrailingSeparator(work) && AppendText(work, MAX_PATH, kProductEntry) &&
         AppendText(work, MAX_PATH, ".LNK")) {
-        DeleteFileA(work);
+        TellRemoval(work, FALSE, DeleteFileA(work));
     }
 }
 
@@ -56,7 +65,7 @@ static void RemoveProgramsEntry(char* work) {
         return;
     }
     if (AppendText(work, MAX_PATH, ".lnk")) {
-        DeleteFileA(work);
+        TellRemoval(work, FALSE, DeleteFileA(work));
     }
 }
 
@@ -81,6 +90,6 @@ void RemoveDataFolders(const char* folder) {
     }
     work[namePosition] = '\0';
     if (AppendText(work, MAX_PATH, "WKLOG.TXT")) {
-        DeleteFileA(work);
+        TellRemoval(work, FALSE, DeleteFileA(work));
     }
 }

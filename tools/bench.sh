@@ -19,10 +19,12 @@
 #     by native rm -rf, and (every size) by the real WKUNINSTALL.EXE through a
 #     scripted interactive uninstall of the sample installation;
 #   - the peak memory of the bench program and of the real EXE at each size;
+#   - at 20,000 files, the same uninstall by the EXE built without the log of
+#     its runs (build/win32/bench/nolog), for what the log costs;
 #   - the time from the start of WKUNINSTALL.EXE until its dialog exists,
 #     against a minimal dialog program (bench/launch.c, bench/mindlg.c);
 #   - the size of WKUNINSTALL.EXE, by feature: builds that leave out the
-#     relocations, the stack protector or the folder pinning each
+#     relocations, the stack protector, the folder pinning or the log each
 #     (bench/size.py, in build/bench/size/), against the NSIS uninstaller.
 #
 # Why one CPU: on this kind of machine (a virtual one) a wake-up across CPUs
@@ -127,6 +129,8 @@ mkdir -p "$WK_PREFIX/drive_c/WKBENCH"
 wk_install_sample --data-folder 'R:\DATA' --bystanders none
 locations=(--harness "$WK_HARNESS" --ram "$ram" --disk "$WK_PREFIX/drive_c/WKBENCH"
            --install "$WK_SAMPLE" --exe "$WK_EXE" --stand-ins "$WK_STAND_INS_DIR" --logs "$reports")
+# The uninstaller without the log of its runs, for the log's cost.
+log_cost=(--exe-nolog "$root/build/win32/bench/nolog/WKUNINSTALL.EXE")
 
 if [ "$analyse" -eq 1 ]; then
     say "analysing (a minute or two)"
@@ -148,7 +152,8 @@ else
     plan=(--sizes 2000,20000,100000 --rounds 4 --large-rounds 3 --start-runs 8)
 fi
 say "measuring (every line is one job; the order is shuffled in each round)"
-python3 bench/run.py "${locations[@]}" --out "$reports/results.json" "${plan[@]}" || bench_failed=1
+python3 bench/run.py "${locations[@]}" "${log_cost[@]}" --out "$reports/results.json" "${plan[@]}" ||
+    bench_failed=1
 
 say "building the size variants (the EXE without each protection)"
 size_jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))

@@ -9,7 +9,8 @@
 #      ticked, Cancel at the restart question); the dialog is saved as
 #      build/demo/dialog.png;
 #   3. the restart (a new Wine session, which runs the RunOnce cleanup);
-#   4. what was removed and what was kept.
+#   4. what was removed and what was kept, and the paths of the logs that
+#      the uninstall and the cleanup run wrote to the temporary folder.
 # WK_DEMO_DISPLAY=own uses the demo's own X server even when DISPLAY works.
 set -euo pipefail
 
@@ -166,6 +167,7 @@ wk_install_sample --register >/dev/null
 gui_start_scheduler
 take_states before
 list_before
+touch "$demo/logs.marker"
 
 echo
 if [ "$mode" = user ]; then
@@ -202,3 +204,9 @@ elif ! wk_reg_has_key "$current\\Uninstall\\Waypoint Keeper"; then
 fi
 take_states after
 list_after
+echo
+echo "The logs of the runs (the temporary folder of the prefix):"
+find "$WK_PREFIX/drive_c" -name 'Waypoint Keeper Uninstall *.log' -newer "$demo/logs.marker" |
+    LC_ALL=C sort | while IFS= read -r log; do
+    echo "  ${log#"$source_dir"/}"
+done

@@ -133,7 +133,8 @@ DWORD SwapFolderForLink(const std::string& path, const std::string& awayPath,
 // READ_CONTROL.
 void SetOwner(const std::string& path, const std::string& sid);
 // A file in use: DeleteFileA fails with ERROR_ACCESS_DENIED, MoveFileExA with
-// MOVEFILE_DELAY_UNTIL_REBOOT records it.
+// MOVEFILE_DELAY_UNTIL_REBOOT records it. A folder in use is held by another
+// program without sharing: CreateFileA on it fails with ERROR_SHARING_VIOLATION.
 void SetInUse(const std::string& path, bool inUse = true);
 // The entry's 8.3 short name, as SetFileShortNameW or a volume without 8.3
 // names ("" for none) would leave it. By default every name that is no valid
@@ -170,6 +171,15 @@ std::string TreeDump();  // Tree() joined by newlines, for before/after comparis
 std::vector<std::string> PendingDeletes();
 // When on, MoveFileExA fails with ERROR_CALL_NOT_IMPLEMENTED, as on Windows 98 and Me.
 void SetMoveFileExUnsupported(bool on);
+// The disk fills: after `writes` more WriteFile calls that succeed, every
+// WriteFile fails with ERROR_DISK_FULL and writes nothing; -1 (after Reset)
+// never.
+void FillDiskAfterWrites(int writes);
+// GetTempPathA gives TMP, else TEMP, else USERPROFILE, else the Windows
+// folder, with a final backslash. A fresh machine's TEMP is C:\WINDOWS\TEMP,
+// as Windows 98 sets it, and that folder does not exist: a test that wants a
+// file made there makes the folder. GetLocalTime always gives 2026-12-21
+// 18:04:05.
 
 // ---- Windows, dialogs and message boxes --------------------------------------
 
@@ -304,6 +314,7 @@ struct Program {
     std::function<void(const std::string& commandLine)> onRun;
     int waitTimeouts = 0;
     bool waitFails = false;  // WaitForSingleObject returns WAIT_FAILED
+    DWORD exitCode = 0;      // what GetExitCodeProcess gives once it has ended
 };
 void MakeProgram(const std::string& path, const Program& program);
 // The command lines of every CreateProcessA call that started a program, in order.
@@ -328,6 +339,10 @@ void FailAdjustTokenPrivileges(DWORD error);
 // it (found through GetProcAddress in advapi32): "S-1-5-21-0-0-0-1000" after
 // Reset, the user Wine runs every program as.
 void SetTokenUser(const std::string& sid);
+// What GetTokenInformation(TokenElevation) answers: Unknown (after Reset,
+// as before Windows Vista) refuses the class with ERROR_INVALID_PARAMETER.
+enum class Elevation { Unknown, No, Yes };
+void SetElevation(Elevation elevation);
 // ExitWindowsEx calls, their flags, in order.
 std::vector<UINT> ExitWindowsRequests();
 
@@ -346,7 +361,7 @@ void AddForeignMutex(const std::string& name);  // a mutex another process holds
 // receive output are left out; an in/out count shows the value given. A call
 // that calls back (CreateWindowExA, DispatchMessageA, DialogBoxParamA...) takes
 // its place before the calls made from the callback; void calls have no result.
-// Not journaled: lstrcpyA, lstrcatA, lstrlenA, lstrcmpiA, CharNextA, wsprintfA,
+// Not journaled: lstrcpyA, lstrcatA, lstrlenA, lstrcmpiA, CharNextA, wsprintfA, wvsprintfA,
 // GetLastError, SetLastError, HeapAlloc, HeapFree.
 const std::vector<std::string>& Journal();
 // Another program acting between two calls: `action` runs once, right after

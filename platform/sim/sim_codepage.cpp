@@ -280,3 +280,9 @@ int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) {
     }
     return first.size() == second.size() ? 0 : (first.size() < second.size() ? -1 : 1);
 }
+
+UINT WINAPI GetACP(void) {
+    UINT codePage = State().codePage;
+    Log("GetACP()", Dec(codePage));
+    return codePage;
+}

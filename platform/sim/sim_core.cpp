@@ -393,19 +393,24 @@ int WINAPI lstrlenA(LPCSTR text) {
     return text != nullptr ? static_cast<int>(std::strlen(text)) : 0;
 }
 
-// wsprintfA writes at most 1024 characters with the zero, and returns 1024 when
-// the text is cut, as Windows and Wine do.
-int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
+// wsprintfA and wvsprintfA write at most 1024 characters with the zero, and
+// return 1024 when the text is cut, as Windows and Wine do.
+int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) {
     constexpr int kLimit = 1024;
     std::vector<char> whole(64 * 1024);
-    va_list args;
-    va_start(args, format);
     int length = std::vsnprintf(whole.data(), whole.size(), format, args);
-    va_end(args);
     int kept = length < kLimit - 1 ? length : kLimit - 1;
     std::memcpy(buffer, whole.data(), static_cast<size_t>(kept));
     buffer[kept] = '\0';
     return length < kLimit - 1 ? length : kLimit;
+}
+
+int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
+    va_list args;
+    va_start(args, format);
+    int length = wvsprintfA(buffer, format, args);
+    va_end(args);
+    return length;
 }
 
 // ---- kernel32: the clock -----------------------------------------------------

@@ -93,6 +93,7 @@ struct Files {
     Parsed current;
     std::vector<std::string> pending;
     bool moveFileExUnsupported = false;
+    int writesBeforeDiskFull = -1;  // -1: the disk never fills
     std::map<uintptr_t, OpenFile> files;
     std::map<uintptr_t, Listing> listings;
 };
@@ -702,6 +703,9 @@ DWORD OpenOrMake(const Parsed& parsed, DWORD access, DWORD disposition, DWORD fl
     Found found = Resolve(parsed, !openLink);
     *existed = found.error == 0;
     if (found.error == 0 && OpensFolder(*found.node, disposition, flags)) {
+        if (found.node->inUse) {
+            return ERROR_SHARING_VIOLATION;  // another program holds it without sharing
+        }
         *out = found.node;
         return 0;
     }
@@ -1060,6 +1064,10 @@ void SetMoveFileExUnsupported(bool on) {
     State().moveFileExUnsupported = on;
 }
 
+void FillDiskAfterWrites(int writes) {
+    State().writesBeforeDiskFull = writes;
+}
+
 }  // namespace sim
 
 using namespace sim::detail;
@@ -1292,9 +1300,18 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
     std::string call = Call("WriteFile", {Handle(file), Dec(count), Pointer(overlapped)});
     OpenFile* open = FileOf(file);
     BOOL ok = FALSE;
+    int& writesLeft = State().writesBeforeDiskFull;
     if (!WantsWrite(open->access)) {
         Fail(ERROR_ACCESS_DENIED);
+    } else if (writesLeft == 0) {
+        Fail(ERROR_DISK_FULL);  // nothing of this write reaches the file
+        if (written != nullptr) {
+            *written = 0;
+        }
     } else {
+        if (writesLeft > 0) {
+            --writesLeft;
+        }
         std::string& content = open->node->content;
         size_t end = static_cast<size_t>(open->position) + count;
         if (content.size() < end) {

@@ -33,6 +33,7 @@ struct ProgramFile {
 struct Process {
     int timeoutsLeft = 0;
     bool waitFails = false;
+    DWORD exitCode = 0;
 };
 
 struct Library {
@@ -64,6 +65,7 @@ struct System {
     std::map<uintptr_t, std::shared_ptr<Process>> processes;  // process and thread handles
     DWORD nextId = 0x100;
     std::map<uintptr_t, DWORD> tokens;  // handle -> access
+    sim::Elevation elevation = sim::Elevation::Unknown;
     DWORD failOpenToken = 0;
     DWORD failLookup = 0;
     DWORD failAdjust = 0;
@@ -222,6 +224,7 @@ BOOL StartProgram(const std::string& commandLine, const Program& program,
     auto process = std::make_shared<Process>();
     process->timeoutsLeft = program.waitTimeouts;
     process->waitFails = program.waitFails;
+    process->exitCode = program.exitCode;
     info->hProcess = OpenHandle(Kind::Process);
     info->hThread = OpenHandle(Kind::Thread);
     info->dwProcessId = system.nextId;
@@ -417,6 +420,7 @@ bool IsBusyFile(const std::string& path) {
 void ResetSystem() {
     System& system = State();
     system = System();
+    system.environment["temp"] = "C:\\WINDOWS\\TEMP";
     system.executable = static_cast<HMODULE>(NewValue());
     system.kernel32 = static_cast<HMODULE>(NewValue());
     system.advapi32 = static_cast<HMODULE>(NewValue());
@@ -468,6 +472,10 @@ std::string TokenUserSid() {
 using namespace detail;
 
 // ---- Control functions ------------------------------------------------------------
+
+void SetElevation(Elevation elevation) {
+    State().elevation = elevation;
+}
 
 void SetMitigationSupport(MitigationSupport support) {
     State().mitigation = support;
@@ -621,6 +629,32 @@ DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
     return result;
 }
 
+// As Windows: TMP, else TEMP, else USERPROFILE, else the Windows folder,
+// with a final backslash; whether that folder exists is not checked.
+DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer) {
+    std::string call = Call("GetTempPathA", {Dec(size)});
+    const System& system = State();
+    std::string folder = system.windowsFolder;
+    for (const char* name : {"userprofile", "temp", "tmp"}) {
+        auto found = system.environment.find(name);
+        if (found != system.environment.end() && !found->second.empty()) {
+            folder = found->second;
+        }
+    }
+    if (folder.back() != '\\') {
+        folder += '\\';
+    }
+    DWORD result = CopyOut(folder, buffer, size);
+    Log(call, Dec(result));
+    return result;
+}
+
+// The local time of every run: 2026-12-21 18:04:05.
+void WINAPI GetLocalTime(SYSTEMTIME* time) {
+    *time = SYSTEMTIME{2026, 12, 1, 21, 18, 4, 5, 0};
+    LogVoid("GetLocalTime()");
+}
+
 LPSTR WINAPI GetCommandLineA(void) {
     System& system = State();
     Log("GetCommandLineA()", system.commandLine.data());
@@ -670,6 +704,21 @@ DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     }
     Log(call, Dec(result));
     return result;
+}
+
+// STILL_ACTIVE (259) while the process runs, as Windows.
+BOOL WINAPI GetExitCodeProcess(HANDLE object, LPDWORD code) {
+    std::string call = Call("GetExitCodeProcess", {Handle(object)});
+    auto process = State().processes.find(reinterpret_cast<uintptr_t>(object));
+    BOOL ok = FALSE;
+    if (process == State().processes.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    } else {
+        *code = process->second->timeoutsLeft > 0 ? 259 : process->second->exitCode;
+        ok = TRUE;
+    }
+    Log(call, Dec(ok));
+    return ok;
 }
 
 BOOL WINAPI CloseHandle(HANDLE object) {
@@ -846,9 +895,13 @@ BOOL WINAPI SimSetProcessMitigationPolicy(PROCESS_MITIGATION_POLICY policy, PVOI
 }
 
 constexpr DWORD kTokenUser = 1;
+constexpr DWORD kTokenElevation = 20;
 
-// advapi32's GetTokenInformation, for TokenUser alone: a TOKEN_USER (the
-// pointer to the SID, its attributes) with the SID behind it.
+// advapi32's GetTokenInformation, found through GetProcAddress, for two
+// classes: TokenUser, a TOKEN_USER (the pointer to the SID, its attributes)
+// with the SID behind it; and TokenElevation, as Windows Vista and later
+// answer it (before Vista, Elevation::Unknown, the class is refused with
+// ERROR_INVALID_PARAMETER).
 BOOL WINAPI SimGetTokenInformation(HANDLE token, DWORD what, LPVOID buffer, DWORD size,
                                    LPDWORD length) {
     std::string call = Call("GetTokenInformation", {Handle(token), Dec(what), Dec(size)});
@@ -859,6 +912,15 @@ BOOL WINAPI SimGetTokenInformation(HANDLE token, DWORD what, LPVOID buffer, DWOR
         SetLastError(ERROR_INVALID_HANDLE);
     } else if ((open->second & TOKEN_QUERY) == 0) {
         SetLastError(ERROR_ACCESS_DENIED);
+    } else if (what == kTokenElevation && system.elevation != sim::Elevation::Unknown) {
+        *length = sizeof(DWORD);
+        if (size < sizeof(DWORD)) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        } else {
+            DWORD elevated = system.elevation == sim::Elevation::Yes ? 1 : 0;
+            std::memcpy(buffer, &elevated, sizeof(elevated));
+            ok = TRUE;
+        }
     } else if (what != kTokenUser) {
         SetLastError(ERROR_INVALID_PARAMETER);
     } else {

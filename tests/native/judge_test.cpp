@@ -320,6 +320,7 @@ struct LeftCase {
     const char* folder;  // the recorded folder
     int reason;
     DWORD error;
+    const char* inUse;  // a folder of the path that another program holds, or null
 };
 
 void PrintTo(const LeftCase& c, std::ostream* out) {
@@ -327,12 +328,13 @@ void PrintTo(const LeftCase& c, std::ostream* out) {
 }
 
 const LeftCase kLeftCases[] = {
-    {"LinkOnXp", false, kThisUser, "C:\\Moved", "C:\\WK\\Data", kLeftLink, 0},
-    {"LinkOfAnotherUser", true, kOtherUser, "C:\\Moved", "C:\\WK\\Data", kLeftLink, 0},
-    {"LinkToTheWindowsFolder", true, kThisUser, "C:\\WINDOWS", "C:\\WK", kLeftProtectedFolder, 0},
-    {"FolderNotThere", true, nullptr, nullptr, "C:\\Gone\\Data", kLeftNotHeld,
-     ERROR_FILE_NOT_FOUND},
-    {"ProtectedText", false, nullptr, nullptr, "C:\\WINDOWS", kLeftProtectedFolder, 0},
+    {"LinkOnXp", false, kThisUser, "C:\\Moved", "C:\\WK\\Data", kLeftLink, 0, nullptr},
+    {"LinkOfAnotherUser", true, kOtherUser, "C:\\Moved", "C:\\WK\\Data", kLeftLink, 0, nullptr},
+    {"LinkToTheWindowsFolder", true, kThisUser, "C:\\WINDOWS", "C:\\WK", kLeftProtectedFolder, 0,
+     nullptr},
+    {"FolderHeldByAnother", true, nullptr, nullptr, "C:\\Moved\\Data", kLeftNotHeld,
+     ERROR_SHARING_VIOLATION, "C:\\Moved"},
+    {"ProtectedText", false, nullptr, nullptr, "C:\\WINDOWS", kLeftProtectedFolder, 0, nullptr},
 };
 
 class LeftTest : public JudgeFolderTest, public ::testing::WithParamInterface<LeftCase> {};
@@ -348,6 +350,9 @@ TEST_P(LeftTest, AFolderLeftAloneIsToldWithItsReason) {
     if (c.target != nullptr) {
         sim::MakeLink("C:\\WK", c.target);
         sim::SetOwner("C:\\WK", c.owner);
+    }
+    if (c.inUse != nullptr) {
+        sim::SetInUse(c.inUse);
     }
     static const RunListener listener = {NULL, NULL, NULL, HearLeft, NULL, NULL};
     heard.clear();
@@ -366,6 +371,20 @@ INSTANTIATE_TEST_SUITE_P(Reasons, LeftTest, ::testing::ValuesIn(kLeftCases),
                          [](const ::testing::TestParamInfo<LeftCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A folder that is not there is left nowhere: nothing is told of it, and
+// nothing is held.
+TEST_F(JudgeFolderTest, AFolderThatIsGoneIsNotTold) {
+    static const RunListener listener = {NULL, NULL, NULL, HearLeft, NULL, NULL};
+    heard.clear();
+    AddRunListener(&listener);
+    Judge("C:\\Gone\\Data");
+    RemoveRunListeners();
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), AppState.Program.NotHeldError);
+    ReleaseFolders();
+    EXPECT_EQ(0, sim::OpenHandleCount());
+}
 
 TEST_F(JudgeFolderTest, AFollowedLinkIsNotTold) {
     sim::SetWindowsVistaOrLater(true);

@@ -128,6 +128,15 @@ EXTRAS = {
         # that seed the stack protector's guard, and TerminateProcess, which
         # ends the process at once when a guard is found overwritten.
         "GetProcAddress",
+        # The log of every run: its file in the temporary folder, named by
+        # the local time; the code page in its header; each program's exit
+        # code, and the milliseconds of every line and of each program run.
+        # All five are in Windows 95 already.
+        "GetTempPathA", "GetLocalTime", "GetACP", "GetExitCodeProcess", "GetTickCount",
+    },
+    "USER32.DLL": {
+        # The log's one formatter of a line.
+        "wvsprintfA",
     },
     "ADVAPI32.DLL": {
         # The protected-folder rule walks the Shell Folders values.

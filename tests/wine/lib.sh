@@ -393,9 +393,17 @@ wk_snapshot() {
     } | LC_ALL=C sort >"$out"
 }
 
-# wk_changes <before> <after>: the changes between two snapshots.
+# A new log of a run in a temporary folder, as a change line: every run of
+# the uninstaller leaves one, so the changes leave them out. A planted file
+# at a log's name that changed, or a log that disappeared, is no new file
+# and still shows; tests/wine/scenarios/run_log.sh reads the logs themselves.
+WK_NEW_LOG_LINE='^\+ file [^	]*\\Temp\\Waypoint Keeper Uninstall [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2} #[0-9]+\.log([[:space:]]|$)'
+
+# wk_changes <before> <after>: the changes between two snapshots, new logs
+# of the uninstaller's runs left out.
 wk_changes() {
-    python3 "$WK_SNAPSHOT_PY" changes "$WK_SNAPSHOTS/$1" "$WK_SNAPSHOTS/$2"
+    python3 "$WK_SNAPSHOT_PY" changes "$WK_SNAPSHOTS/$1" "$WK_SNAPSHOTS/$2" |
+        { grep -v -E -e "$WK_NEW_LOG_LINE" || true; }
 }
 
 # wk_expect_changes <before> <after> <<'EOF' ... EOF: the changes must be
