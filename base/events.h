@@ -65,6 +65,9 @@ const int kMaxRunListeners = 2;
 
 // Adds `listener` (kept, not copied) unless kMaxRunListeners are there.
 void AddRunListener(const RunListener* listener);
+// Forgets `listener` alone (the progress window goes before the restart
+// question, while the log of the run still listens).
+void RemoveRunListener(const RunListener* listener);
 // Forgets every listener (the end of a run; the native tests run many).
 void RemoveRunListeners();
 
