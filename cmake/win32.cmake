@@ -19,7 +19,9 @@ set(WK_TINY_FLAGS -march=i486 -Os -fno-exceptions -fno-rtti -fno-asynchronous-un
 
 # Build variants of the size accounting in the bench (bench/size.py) only:
 # WK_LEAVE_OUT lists what such a build leaves out, of "relocations",
-# "stack-protector" and "folder-pin". The shipped EXE leaves out nothing.
+# "stack-protector", "folder-pin" and "progress" (the progress window, its
+# template and the pump: also the bench's removal without the window). The
+# shipped EXE leaves out nothing.
 set(WK_LEAVE_OUT "" CACHE STRING "bench only: features a size variant leaves out")
 if("stack-protector" IN_LIST WK_LEAVE_OUT)
     list(TRANSFORM WK_TINY_FLAGS REPLACE "^-fstack-protector-strong$" "-fno-stack-protector")
@@ -27,6 +29,9 @@ if("stack-protector" IN_LIST WK_LEAVE_OUT)
 endif()
 if("folder-pin" IN_LIST WK_LEAVE_OUT)
     add_compile_definitions(WK_WITHOUT_FOLDER_PIN)
+endif()
+if("progress" IN_LIST WK_LEAVE_OUT)
+    add_compile_definitions(WK_WITHOUT_PROGRESS_WINDOW)
 endif()
 
 # The stack protector's guard, for every program that links the logic: an

@@ -203,6 +203,7 @@ void PruneEmptyFolders(const char* folder) {
     }
     int separator = static_cast<int>(LastCharacter(work) - work);
     while (CharacterCount(work) > 3) {
+        TellStillWorking();
         // The folder examined is the working path up to its separator.
         if (IsProtectedUpTo(work, separator) || !IsEmptyListing(work, separator)) {
             return;

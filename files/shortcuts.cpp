@@ -4,6 +4,7 @@
 // at the next start-up: a read-only or open one stays.
 #include "files/shortcuts.h"
 
+#include "base/events.h"
 #include "base/paths.h"
 #include "files/folders.h"
 #include "files/pin.h"
@@ -80,7 +81,7 @@ void RemoveDataFolders(const char* folder) {
         }
     }
     work[namePosition] = '\0';
-    if (AppendText(work, MAX_PATH, "WKLOG.TXT")) {
-        DeleteFileA(work);
+    if (AppendText(work, MAX_PATH, "WKLOG.TXT") && DeleteFileA(work)) {
+        TellEntryRemoved(work, FALSE);
     }
 }

@@ -9,9 +9,16 @@
 //  2. when either is empty, only take the entry out of Add/Remove Programs;
 //  3. otherwise show the confirmation dialog, modal;
 //  4. anything but OK changes nothing;
-//  5. OK runs the uninstall;
-//  6. then asks whether to restart, and restarts only on OK;
+//  5. OK runs the uninstall, with the progress window listening;
+//  6. then, the progress window gone, asks whether to restart, and restarts
+//     only on OK;
 //  7. destroys the window, whose WM_DESTROY posts the quit message.
+//
+// While the uninstall works, the progress window dispatches this window's
+// messages too (so that a program that sends one is never held up), and
+// none of them may end the run half-way or start it again: WM_CLOSE is
+// ignored, a WM_QUERYENDSESSION is refused and the start message runs the
+// controller only once at a time.
 #include "ui/main_window.h"
 
 #include "actions/restart.h"
@@ -20,9 +27,14 @@
 #include "records/registry.h"
 #include "texts/messages.h"
 #include "ui/confirm_dialog.h"
+#include "ui/progress_window.h"
 
 const char kMainClassName[] = "WKUninstallClass";
 const char kMainWindowTitle[] = "WKUninstall";
+
+// Where the controller is: idle, asking (the dialog is open), or working.
+enum ControllerPhase { kIdle, kAsking, kWorking };
+static int Phase;
 
 ATOM RegisterMainClass(HINSTANCE instance) {
     WNDCLASSA windowClass;
@@ -40,6 +52,7 @@ ATOM RegisterMainClass(HINSTANCE instance) {
 }
 
 BOOL CreateMainWindow(HINSTANCE instance) {
+    Phase = kIdle;
     // WS_OVERLAPPEDWINDOW without WS_VISIBLE, and nothing ever shows it.
     AppState.MainWindow = CreateWindowExA(0, kMainClassName, kMainWindowTitle, WS_OVERLAPPEDWINDOW,
                                           100, 150, 450, 215, NULL, NULL, instance, NULL);
@@ -70,7 +83,14 @@ static void RunController(HWND window) {
         // its Add/Remove Programs entry goes in silence.
         RemoveUninstallEntry();
     } else if (UserConfirms()) {
+        Phase = kWorking;
+#ifndef WK_WITHOUT_PROGRESS_WINDOW
+        BeginProgress();
         UninstallProduct();
+        EndProgress();
+#else
+        UninstallProduct();
+#endif
         AskForRestart(window);
     }
     DestroyWindow(window);
@@ -89,11 +109,24 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_START_UNINSTALL:
             // A quiet run makes this window only to be found; its steps run
             // without the dialog, and no message of its is ever dispatched.
-            if (!AppState.Quiet) {
+            if (!AppState.Quiet && Phase == kIdle) {
+                Phase = kAsking;
                 RunController(window);
+                Phase = kIdle;
             }
             return 0;
+        case WM_CLOSE:
+            if (Phase == kWorking) {
+                return 0;
+            }
+            break;
+        case WM_QUERYENDSESSION:
+            if (Phase == kWorking) {
+                return FALSE;  // the uninstall is not to be cut half-way
+            }
+            break;
         default:
-            return DefWindowProcA(window, message, wParam, lParam);
+            break;
     }
+    return DefWindowProcA(window, message, wParam, lParam);
 }
