@@ -34,17 +34,17 @@ static const int kTextRoom = 96;
 
 // One run's state, zeroed by BeginProgress (no static constructor).
 static struct {
-    HWND window;          // the dialog, once shown
-    BOOL opened;          // the window was tried once (shown, or failed)
-    DWORD started;        // GetTickCount at OK
-    DWORD lastPump;       // when the queue was last emptied
-    DWORD lastRefresh;    // when the count and the bar were last updated
-    int step;             // the step that runs or ran last, -1 before the first
-    int shares;           // the share of the step that runs, 0 once it ended
-    int doneShares;       // the shares of the steps that ended
-    DWORD stepFiles;      // files removed by the step that runs
-    DWORD files;          // files removed by the removal steps
-    int position;         // the bar, 0 to kBarFull, never smaller than before
+    HWND window;                  // the dialog, once shown
+    BOOL opened;                  // the window was tried once (shown, or failed)
+    DWORD started;                // GetTickCount at OK
+    DWORD lastPump;               // when the queue was last emptied
+    DWORD lastRefresh;            // when the count and the bar were last updated
+    int step;                     // the step that runs or ran last, -1 before the first
+    int shares;                   // the share of the step that runs, 0 once it ended
+    int doneShares;               // the shares of the steps that ended
+    DWORD stepFiles;              // files removed by the step that runs
+    DWORD files;                  // files removed by the removal steps
+    int position;                 // the bar, 0 to kBarFull, never smaller than before
     char countFormat[kTextRoom];  // "%s files removed", read once
     char separator[4];            // the user's thousands separator (at most 3)
     char count[kCountRoom];       // the count, then the line it goes into
@@ -98,7 +98,8 @@ DWORD ProgressFilesRemoved() {
 // The bar drawn into the owner-drawn static: the part done, then the rest.
 static void DrawBar(const DRAWITEMSTRUCT* item) {
     RECT part = item->rcItem;
-    part.right = part.left + (item->rcItem.right - item->rcItem.left) * Progress.position / kBarFull;
+    part.right =
+        part.left + (item->rcItem.right - item->rcItem.left) * Progress.position / kBarFull;
     FillRect(item->hDC, &part, reinterpret_cast<HBRUSH>(COLOR_HIGHLIGHT + 1));
     part.left = part.right;
     part.right = item->rcItem.right;
@@ -228,8 +229,8 @@ static void OnStillWorking() {
     Tick(FALSE);
 }
 
-static const RunListener Listener = {OnStepBegins, OnStepEnds, OnEntryRemoved, NULL, NULL,
-                                     OnStillWorking};
+static const RunListener Listener = {OnStepBegins, OnStepEnds, OnEntryRemoved,
+                                     NULL,         NULL,       OnStillWorking};
 
 void BeginProgress() {
     ZeroMemory(&Progress, sizeof(Progress));

@@ -45,8 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CountCase{0, ",", "0"}, CountCase{7, ",", "7"}, CountCase{999, ",", "999"},
                       CountCase{1000, ",", "1,000"}, CountCase{12345, ",", "12,345"},
                       CountCase{100000, ".", "100.000"}, CountCase{1234567, "", "1234567"},
-                      CountCase{20000, "\xA0", "20\xA0"
-                                               "000"},
+                      CountCase{20000, "\xA0",
+                                "20\xA0"
+                                "000"},
                       // The largest count with the longest separator fills the room.
                       CountCase{4294967295u, "abc", "4abc294abc967abc295"}));
 
