@@ -522,7 +522,9 @@ static BOOL StepProgress(struct Run* run, const char* unused) {
     char previous_step[TEXT_ROOM] = "";
     int steps = 0;
     DWORD start = GetTickCount();
-    while (IsWindow(window) && GetTickCount() - start < g_timeout_ms) {
+    // The work itself may take longer than one wait for a window: a slow
+    // machine removes 20,000 files in more than --timeout.
+    while (IsWindow(window) && GetTickCount() - start < 4 * g_timeout_ms) {
         char text[TEXT_ROOM];
         text[0] = '\0';
         GetDlgItemTextA(window, CONTROL_FILE_COUNT, text, TEXT_ROOM);
