@@ -17,8 +17,8 @@
 // While the uninstall works, the progress window dispatches this window's
 // messages too (so that a program that sends one is never held up), and
 // none of them may end the run half-way or start it again: WM_CLOSE is
-// ignored, a WM_QUERYENDSESSION is refused and the start message runs the
-// controller only once at a time.
+// ignored, a WM_QUERYENDSESSION is refused and a second start message does
+// nothing.
 #include "ui/main_window.h"
 
 #include "actions/restart.h"
@@ -32,9 +32,9 @@
 const char kMainClassName[] = "WKUninstallClass";
 const char kMainWindowTitle[] = "WKUninstall";
 
-// Where the controller is: idle, asking (the dialog is open), or working.
-enum ControllerPhase { kIdle, kAsking, kWorking };
-static int Phase;
+// Set while the uninstall works: the progress window's pump dispatches this
+// window's messages then.
+static BOOL Working;
 
 ATOM RegisterMainClass(HINSTANCE instance) {
     WNDCLASSA windowClass;
@@ -52,7 +52,7 @@ ATOM RegisterMainClass(HINSTANCE instance) {
 }
 
 BOOL CreateMainWindow(HINSTANCE instance) {
-    Phase = kIdle;
+    Working = FALSE;
     // WS_OVERLAPPEDWINDOW without WS_VISIBLE, and nothing ever shows it.
     AppState.MainWindow = CreateWindowExA(0, kMainClassName, kMainWindowTitle, WS_OVERLAPPEDWINDOW,
                                           100, 150, 450, 215, NULL, NULL, instance, NULL);
@@ -83,7 +83,7 @@ static void RunController(HWND window) {
         // its Add/Remove Programs entry goes in silence.
         RemoveUninstallEntry();
     } else if (UserConfirms()) {
-        Phase = kWorking;
+        Working = TRUE;
 #ifndef WK_WITHOUT_PROGRESS_WINDOW
         BeginProgress();
         UninstallProduct();
@@ -91,6 +91,7 @@ static void RunController(HWND window) {
 #else
         UninstallProduct();
 #endif
+        Working = FALSE;
         AskForRestart(window);
     }
     DestroyWindow(window);
@@ -109,20 +110,14 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_START_UNINSTALL:
             // A quiet run makes this window only to be found; its steps run
             // without the dialog, and no message of its is ever dispatched.
-            if (!AppState.Quiet && Phase == kIdle) {
-                Phase = kAsking;
+            if (!AppState.Quiet && !Working) {
                 RunController(window);
-                Phase = kIdle;
             }
             return 0;
         case WM_CLOSE:
-            if (Phase == kWorking) {
-                return 0;
-            }
-            break;
         case WM_QUERYENDSESSION:
-            if (Phase == kWorking) {
-                return FALSE;  // the uninstall is not to be cut half-way
+            if (Working) {
+                return 0;  // neither closed nor ended half-way (FALSE refuses the end)
             }
             break;
         default:

@@ -63,8 +63,8 @@ static int SharesOf(int step) {
 int BarPosition(int doneShares, int shares, DWORD files) {
     // files / (files + estimate) of the step's share, never all of it.
     DWORD within = kBarFull - kEstimatedFiles * kBarFull / (files + kEstimatedFiles);
-    int position = static_cast<int>((doneShares * kBarFull + shares * within) / kTotalShares);
-    return position < kBarFull ? position : kBarFull;
+    // Each step runs once, so the shares never pass kTotalShares.
+    return static_cast<int>((doneShares * kBarFull + shares * within) / kTotalShares);
 }
 
 void FormatCount(DWORD count, const char* separator, char* out) {
@@ -119,7 +119,8 @@ static INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam
 
 // The step line of each step of the uninstall, by RunStep, less
 // kStringRemovingShortcuts: the three registry steps share one.
-static const BYTE kStepLines[kStepPruneProgramFolder + 1] = {
+// Cleanup mode's steps never run with the window.
+static const BYTE kStepLines[kStepCount] = {
     kStringRemovingShortcuts - kStringRemovingShortcuts,     // kStepShortcuts
     kStringUpdatingRegistry - kStringRemovingShortcuts,      // kStepUninstallEntry
     kStringUpdatingRegistry - kStringRemovingShortcuts,      // kStepRunValue
@@ -133,7 +134,7 @@ static const BYTE kStepLines[kStepPruneProgramFolder + 1] = {
 
 // The step line: the step that runs, in the user's language.
 static void ShowStep() {
-    if (Progress.window != NULL && Progress.step >= 0 && Progress.step <= kStepPruneProgramFolder) {
+    if (Progress.window != NULL && static_cast<unsigned>(Progress.step) < kStepCount) {
         SetTextFromString(Progress.window, kControlStepLine,
                           kStringRemovingShortcuts + kStepLines[Progress.step]);
     }
@@ -169,12 +170,11 @@ static void OpenWindow() {
         return;  // the work goes on without it
     }
     LoadTextOrEnglish(kStringFilesRemoved, Progress.countFormat, kTextRoom);
-    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, Progress.separator,
-                       sizeof(Progress.separator)) == 0) {
-        Progress.separator[0] = '\0';  // plain digits
-    }
+    // Plain digits when the locale gives no separator that fits.
+    int length = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, Progress.separator,
+                                sizeof(Progress.separator));
+    Progress.separator[length != 0 ? sizeof(Progress.separator) - 1 : 0] = '\0';
     ShowStep();
-    Refresh();
     ShowWindow(Progress.window, SW_SHOWNOACTIVATE);
 }
 
@@ -191,6 +191,7 @@ static void Tick(BOOL now) {
     Progress.lastPump = time;
     if (!Progress.opened && time - Progress.started >= kProgressDelay) {
         OpenWindow();
+        now = TRUE;  // its count and bar at once
     }
     if (now || time - Progress.lastRefresh >= kRefreshInterval) {
         Progress.lastRefresh = time;
@@ -245,6 +246,5 @@ void EndProgress() {
     RemoveRunListener(&Listener);
     if (Progress.window != NULL) {
         DestroyWindow(Progress.window);
-        Progress.window = NULL;
     }
 }
