@@ -122,12 +122,14 @@ def size_section(info, exe_size):
             "| feature | EXE without it | bytes it costs |", "|---|---:|---:|"]
     labels = {"relocations": "relocation section (DYNAMIC_BASE)",
               "stack-protector": "stack protector (guard, seed, checks)",
-              "folder-pin": "folder pinning (WK_WITHOUT_FOLDER_PIN)"}
+              "folder-pin": "folder pinning (WK_WITHOUT_FOLDER_PIN)",
+              "progress": "progress window, its texts and the events of the run "
+                          "(WK_WITHOUT_PROGRESS_WINDOW)"}
     for name, label in labels.items():
         rows.append("| %s | %s | %+d |" % (label, "{:,}".format(without[name]),
                                             info["costs"][name]))
     rows.append("| the rest (other growth, alignment) | – | %+d |" % info["costs"]["the rest"])
-    rows.append("| **over %s in all** | %s (all three left out) | **%+d** |" % (
+    rows.append("| **over %s in all** | %s (all four left out) | **%+d** |" % (
         "{:,}".format(info["baseline"]), "{:,}".format(without["all"]),
         exe_size - info["baseline"]))
     rows += ["", "Each variant is a build of the EXE alone that leaves one feature out "

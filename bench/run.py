@@ -15,6 +15,9 @@ the round, so that a drift of the machine falls on every kind alike:
          presses OK with the box ticked, then Cancel at the restart question)
   start  WKBLAUNCH.EXE: start-up to the dialog, WKUNINSTALL.EXE against the
          minimal dialog program WKBMINDLG.EXE, interleaved inside the launcher
+  exe-np the same uninstall as "exe" by the build without the progress
+         window (WK_LEAVE_OUT=progress, --exe-without-progress), at 20,000
+         files: what the window and its pumping cost the removal
 
 Before every removal the tree is generated anew (gentree.py) and synced; only
 the removal is timed: the wall time of the process (from before the fork
@@ -140,8 +143,8 @@ class Runner:
 
     # --- the sample installation -----------------------------------------
 
-    def install_sample(self):
-        argv = [self.args.install, "--prefix", self.prefix, "--exe", self.args.exe,
+    def install_sample(self, exe=None):
+        argv = [self.args.install, "--prefix", self.prefix, "--exe", exe or self.args.exe,
                 "--stand-ins", self.args.stand_ins, "--data-folder", "R:\\DATA",
                 "--bystanders", "none"]
         self.note("$ " + " ".join(argv))
@@ -166,6 +169,8 @@ class Runner:
     def job_removal(self, kind, size, where, pinned):
         if kind == "exe":
             return self.job_exe(size, where, pinned)
+        if kind == "exe-np":
+            return self.job_exe(size, where, pinned, self.args.exe_without_progress)
         tree, unix, windows = self.make_tree(where, size, listing=(kind == "floor"))
         if not pinned:
             self.set_server_cpus(self.all_cpus)
@@ -197,9 +202,9 @@ class Runner:
             gentree.shutil.rmtree(unix, ignore_errors=True)
         return result
 
-    def job_exe(self, size, where, pinned):
+    def job_exe(self, size, where, pinned, exe=None):
         """The real uninstaller, end to end, under the GUI driver."""
-        self.install_sample()
+        self.install_sample(exe)
         unix, windows = self.locations[where]
         if size:
             tree, _, _ = self.make_tree(where, size)
@@ -266,6 +271,14 @@ class Runner:
         sizes = [int(s) for s in a.sizes.split(",")]
         largest = max(sizes)
         rounds = []
+        if a.only_progress:
+            # The window's cost alone: both builds at 20,000 files, then start-up.
+            for r in range(a.rounds):
+                jobs = [("removal", "exe", 20000, "ram", True),
+                        ("removal", "exe-np", 20000, "ram", True), ("start", a.start_runs)]
+                random.Random(7919 * (r + 1)).shuffle(jobs)
+                rounds.append(jobs)
+            return rounds
         for r in range(max(a.rounds, a.large_rounds)):
             jobs = []
             for size in sizes:
@@ -273,6 +286,8 @@ class Runner:
                     continue
                 for kind in ("ours", "floor", "rmdir", "rm", "exe"):
                     jobs.append(("removal", kind, size, "ram", True))
+                if size == 20000 and a.exe_without_progress:
+                    jobs.append(("removal", "exe-np", size, "ram", True))
             if r < a.rounds:
                 jobs.append(("removal", "exe", 0, "ram", True))
                 smallest = min(sizes)
@@ -404,6 +419,10 @@ def main():
     parser.add_argument("--start-runs", type=int, default=8)
     parser.add_argument("--unpinned-check", type=int, default=1)
     parser.add_argument("--disk-check", type=int, default=1)
+    parser.add_argument("--exe-without-progress", default="",
+                        help="the uninstaller built with WK_LEAVE_OUT=progress")
+    parser.add_argument("--only-progress", type=int, default=0,
+                        help="1: only the window's cost (exe against exe-np at 20,000 files)")
     parser.add_argument("--logs", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()

@@ -12,7 +12,11 @@ built), configured with WK_LEAVE_OUT (cmake/win32.cmake):
   stack-protector  no stack protector, no guard, no seed
   folder-pin       WK_WITHOUT_FOLDER_PIN: folders are not held open while
                    the removal works inside them
-  all              the three together
+  progress         WK_WITHOUT_PROGRESS_WINDOW: no progress window, no pump,
+                   none of its texts; with no listener the events of the
+                   run cost nothing either, so this figure holds the events
+                   too (the log of the run brings those anyway)
+  all              the four together
 A feature's cost is the shipped size less the size without it; "the rest" is
 what is left over 16,384 bytes (other growth, and the alignment steps of 512
 bytes in which the file grows, so the costs do not simply add up).
@@ -27,7 +31,8 @@ VARIANTS = {
     "relocations": "relocations",
     "stack-protector": "stack-protector",
     "folder-pin": "folder-pin",
-    "all": "relocations;stack-protector;folder-pin",
+    "progress": "progress",
+    "all": "relocations;stack-protector;folder-pin;progress",
 }
 BASELINE = 16384  # the EXE before these protections
 NSIS_UNINSTALLER = 88913  # the NSIS uninstaller we measure against
@@ -46,7 +51,7 @@ def build_variant(source, folder, leave_out, jobs):
 
 def accounting(shipped, without):
     costs = {name: shipped - without[name] for name in ("relocations", "stack-protector",
-                                                         "folder-pin")}
+                                                         "folder-pin", "progress")}
     costs["the rest"] = shipped - BASELINE - sum(costs.values())
     return costs
 

@@ -444,10 +444,11 @@ gui_await_report() {
 # desktop's X window. A window may still be painting when the driver has
 # found it (Wine draws a message box's frame and close box a moment after
 # the box itself), so pictures are taken until two in a row are the same,
-# at most for five seconds. No time stamps in the file: the same pixels give
-# the same bytes.
+# at most for five seconds; with a fourth argument "once", one picture is
+# taken (a window whose count changes while it is up never settles). No
+# time stamps in the file: the same pixels give the same bytes.
 gui_window_picture() {
-    local rect desktop left top right bottom tries=0
+    local rect desktop left top right bottom tries=0 settle=${4:-settle}
     rect=$(tr -d '\r' <"$1" | sed -n "s/^$2\\.rect=//p" | head -n1)
     IFS=, read -r left top right bottom <<<"$rect"
     desktop=$(xwininfo -root -tree | awk -v name="\"$GUI_DESKTOP - Wine desktop\":" \
@@ -459,6 +460,8 @@ gui_window_picture() {
             wk_fail "ImageMagick's import could not take the picture $1"
     }
     take "$3"
+    # A window that changes while it is up (the progress window) is taken once.
+    [ "$settle" = settle ] || return 0
     while :; do
         sleep 0.2
         take "$3.next"

@@ -512,6 +512,7 @@ static BOOL StepProgress(struct Run* run, const char* unused) {
            GetWindow(window, GW_OWNER) == FindWindowA(NULL, kMainTitle) ? 1 : 0);
     Report("progress.foreground", "%d", GetForegroundWindow() == window ? 1 : 0);
     ReportText("progress.first_step", window, CONTROL_STEP_LINE);
+    ReportMainWindow("progress", window);
     // No way to close it: its close message, the system menu's Close, Alt+F4.
     PostMessageA(window, WM_CLOSE, 0, 0);
     PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
