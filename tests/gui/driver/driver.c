@@ -99,6 +99,9 @@ static BOOL g_ping_main = FALSE;
 
 static struct Watch g_watch;
 static DWORD g_timeout_ms = 30000;
+// When OK was clicked: a message box after it reports the time since
+// (box.after_ok_ms), the length of the work that OK started.
+static DWORD g_ok_tick;
 
 // --- reporting --------------------------------------------------------------
 
@@ -573,6 +576,9 @@ static BOOL StepBox(struct Run* run, const char* unused) {
         return FALSE;
     }
     Report("box.found", "1");
+    if (g_ok_tick != 0) {
+        Report("box.after_ok_ms", "%lu", GetTickCount() - g_ok_tick);
+    }
     ReportBox(run->current);
     return TRUE;
 }
@@ -611,6 +617,7 @@ static BOOL StepClick(struct Run* run, int id, const char* step) {
 
 static BOOL StepOk(struct Run* run, const char* unused) {
     (void)unused;
+    g_ok_tick = GetTickCount();
     return StepClick(run, IDOK, "ok");
 }
 
