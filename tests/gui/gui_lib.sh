@@ -183,6 +183,19 @@ gui_expect() {
     wk_assert_eq "$1: $2${4:+ (box $4)}" "$3" "$(gui_get "$1" "$2" "${4:-}")"
 }
 
+# gui_expect_shown <label> <n>: the run showed <n> windows (dialog, boxes),
+# and the progress window too when the work after OK lasted more than a
+# second, as a loaded machine can make even a small uninstall last; it never
+# comes before that second.
+gui_expect_shown() {
+    local seen
+    seen=$(gui_get "$1" progress.seen)
+    if [ "$seen" = 1 ] && [ "$(gui_get "$1" box.after_ok_ms)" -lt 1000 ]; then
+        wk_fail "$1: the progress window came within a second of OK"
+    fi
+    gui_expect "$1" shown $(($2 + seen))
+}
+
 # gui_expect_buttons <label> <n> <id>...: the n-th message box has exactly
 # these buttons (by command id).
 gui_expect_buttons() {

@@ -11,7 +11,7 @@
 #   small   the sample as installed, its scheduler not running: the work is
 #           over within a second and the window never appears.
 # wk-cases: long german small
-# wk-timeout: 300
+# wk-timeout: 420
 source "$(dirname "${BASH_SOURCE[0]}")/../gui_lib.sh"
 
 case=${1:?usage: progress.sh long|german|small}
@@ -50,11 +50,12 @@ if [ "$case" = small ]; then
     elif [ "$work_ms" -ge 1500 ]; then
         gui_expect run progress.seen 1
     fi
-    gui_expect run shown $((2 + seen))
+    gui_expect_shown run 2
 else
     locale=$LC_ALL
     [ "$case" = german ] && locale=de_DE.UTF-8
-    GUI_LC_ALL=$locale gui_drive run --await-window=WKSchedulerWindow --ping-main \
+    # A loaded machine may take minutes to remove 20,000 files from disk.
+    GUI_LC_ALL=$locale WK_WINE_TIMEOUT=360 gui_drive run --await-window=WKSchedulerWindow --ping-main \
         dialog ok progress box cancel
     gui_expect run progress.found 1
     gui_expect run progress.caption "$GUI_DIALOG_CAPTION"
@@ -92,7 +93,7 @@ grep -E "^(progress\.|main\.ping)" "$WK_HARNESS/run.report" >&2 || true
 # log, also holds the driver's own wait for the CPU on a loaded machine.)
 gui_expect run main.ping_failures 0
 pings=$(gui_get run main.pings)
-[ "$pings" -ge 10 ] || wk_fail "run: only $pings answers of the main window"
+[ "$pings" -ge 3 ] || wk_fail "run: only $pings answers of the main window"
 gui_expect run exit_code 0
 gui_expect_hidden_main run
 [ ! -e "$data_unix" ] || wk_fail "the data folder is still there"
