@@ -56,8 +56,10 @@ struct RunListener {
     // An entry that stays, with the reason and the Win32 error (0 when none).
     void (*EntryLeft)(const char* path, int reason, DWORD error);
     void (*ProgramRan)(const char* commandLine, int outcome, DWORD exitCode, DWORD milliseconds);
-    // Called during each wait for a program (at least every 100 ms) and for
-    // every entry a removal lists, so that a window can answer its messages.
+    // Called during each wait for a program (every 50 ms in interactive
+    // mode, every 200 ms in quiet mode), for every entry a removal lists and
+    // every folder the pruning looks at, so that a window can answer its
+    // messages.
     void (*StillWorking)();
 };
 
