@@ -1,8 +1,9 @@
 // External programs: the registration tool and the product's scheduler.
 //
-// While a started program runs, this thread only waits: no message is
-// retrieved or dispatched. The confirmation dialog has been closed by then and
-// the main window is hidden, so nothing of this program is on the screen. The
+// While a started program runs, this thread waits in steps and tells the
+// listeners of the run after each one (TellStillWorking): in interactive
+// mode every 50 ms, so that the progress window can answer this program's
+// messages; quiet mode has no window and keeps its steps of 200 ms. The
 // started program's exit code changes nothing: it is only told to the
 // listeners (the log), with how long the program ran.
 #include "actions/external.h"
@@ -50,12 +51,14 @@ BOOL RunAndWait(const char* program, const char* arguments) {
     // Any answer but WAIT_TIMEOUT ends the wait, a failed wait included. The
     // limit counts the steps waited, not the clock, so that a clock that jumps
     // neither cuts a wait short nor makes it endless.
+    DWORD step = AppState.Quiet ? kWaitStep : kInteractiveWaitStep;
     DWORD waited = 0;
-    while (WaitForSingleObject(process.hProcess, kWaitStep) == WAIT_TIMEOUT) {
-        waited += kWaitStep;
+    while (WaitForSingleObject(process.hProcess, step) == WAIT_TIMEOUT) {
+        waited += step;
         if (AppState.Quiet && waited >= kQuietWaitLimit) {
             break;  // left running: what it holds goes at the next start-up
         }
+        TellStillWorking();
     }
     DWORD exitCode = 0;
     GetExitCodeProcess(process.hProcess, &exitCode);

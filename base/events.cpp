@@ -10,6 +10,16 @@ void AddRunListener(const RunListener* listener) {
     }
 }
 
+void RemoveRunListener(const RunListener* listener) {
+    int kept = 0;
+    for (int i = 0; i < ListenerCount; ++i) {
+        if (Listeners[i] != listener) {
+            Listeners[kept++] = Listeners[i];
+        }
+    }
+    ListenerCount = kept;
+}
+
 void RemoveRunListeners() {
     ListenerCount = 0;
 }

@@ -62,8 +62,10 @@ struct RunListener {
     // An entry that stays, with the reason and the Win32 error (0 when none).
     void (*EntryLeft)(const char* path, int reason, DWORD error);
     void (*ProgramRan)(const char* commandLine, int outcome, DWORD exitCode, DWORD milliseconds);
-    // Called during each wait for a program (at least every 100 ms) and for
-    // every entry a removal lists, so that a window can answer its messages.
+    // Called during each wait for a program (every 50 ms in interactive
+    // mode, every 200 ms in quiet mode), for every entry a removal lists and
+    // every folder the pruning looks at, so that a window can answer its
+    // messages.
     void (*StillWorking)();
 };
 
@@ -71,6 +73,9 @@ const int kMaxRunListeners = 2;
 
 // Adds `listener` (kept, not copied) unless kMaxRunListeners are there.
 void AddRunListener(const RunListener* listener);
+// Forgets `listener` alone (the progress window goes before the restart
+// question, while the log of the run still listens).
+void RemoveRunListener(const RunListener* listener);
 // Forgets every listener (the end of a run; the native tests run many).
 void RemoveRunListeners();
 

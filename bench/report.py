@@ -126,7 +126,8 @@ def size_section(info, exe_size):
               "stack-protector": "stack protector (guard, seed, checks)",
               "folder-pin": "folder pinning (WK_WITHOUT_FOLDER_PIN)",
               "folder-judge": "the two folders judged and held (WK_WITHOUT_FOLDER_JUDGE)",
-              "log": "the log of every run (WK_WITHOUT_LOG)"}
+              "log": "the log of every run (WK_WITHOUT_LOG)",
+              "progress": "progress window and its texts (WK_WITHOUT_PROGRESS_WINDOW)"}
     for name, label in labels.items():
         rows.append("| %s | %s | %+d |" % (label, "{:,}".format(without[name]),
                                             info["costs"][name]))

@@ -15,6 +15,9 @@ the round, so that a drift of the machine falls on every kind alike:
          presses OK with the box ticked, then Cancel at the restart question)
   start  WKBLAUNCH.EXE: start-up to the dialog, WKUNINSTALL.EXE against the
          minimal dialog program WKBMINDLG.EXE, interleaved inside the launcher
+  exe-np the same uninstall as "exe" by the build without the progress
+         window (WK_LEAVE_OUT=progress, --exe-without-progress), at 20,000
+         files: what the window and its pumping cost the removal
 
 Before every removal the tree is generated anew (gentree.py) and synced; only
 the removal is timed: the wall time of the process (from before the fork
@@ -171,6 +174,8 @@ class Runner:
             return self.job_exe(size, where, pinned)
         if kind == "exe-nolog":
             return self.job_exe(size, where, pinned, self.args.exe_nolog)
+        if kind == "exe-np":
+            return self.job_exe(size, where, pinned, self.args.exe_without_progress)
         tree, unix, windows = self.make_tree(where, size, listing=(kind == "floor"))
         if not pinned:
             self.set_server_cpus(self.all_cpus)
@@ -272,6 +277,14 @@ class Runner:
         sizes = [int(s) for s in a.sizes.split(",")]
         largest = max(sizes)
         rounds = []
+        if a.only_progress:
+            # The window's cost alone: both builds at 20,000 files, then start-up.
+            for r in range(a.rounds):
+                jobs = [("removal", "exe", 20000, "ram", True),
+                        ("removal", "exe-np", 20000, "ram", True), ("start", a.start_runs)]
+                random.Random(7919 * (r + 1)).shuffle(jobs)
+                rounds.append(jobs)
+            return rounds
         for r in range(max(a.rounds, a.large_rounds)):
             jobs = []
             for size in sizes:
@@ -283,6 +296,8 @@ class Runner:
                 # EXE built without it, at the size its target names.
                 if a.exe_nolog and size == LOG_COST_SIZE:
                     jobs.append(("removal", "exe-nolog", size, "ram", True))
+                if size == 20000 and a.exe_without_progress:
+                    jobs.append(("removal", "exe-np", size, "ram", True))
             if r < a.rounds:
                 jobs.append(("removal", "exe", 0, "ram", True))
                 smallest = min(sizes)
@@ -415,6 +430,10 @@ def main():
     parser.add_argument("--start-runs", type=int, default=8)
     parser.add_argument("--unpinned-check", type=int, default=1)
     parser.add_argument("--disk-check", type=int, default=1)
+    parser.add_argument("--exe-without-progress", default="",
+                        help="the uninstaller built with WK_LEAVE_OUT=progress")
+    parser.add_argument("--only-progress", type=int, default=0,
+                        help="1: only the window's cost (exe against exe-np at 20,000 files)")
     parser.add_argument("--logs", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()

@@ -16,6 +16,8 @@ built), configured with WK_LEAVE_OUT (cmake/win32.cmake):
                    taken by their recorded text, not judged by where their
                    links lead, and their paths are not held
   log              WK_WITHOUT_LOG: no log of the run in the temporary folder
+  progress         WK_WITHOUT_PROGRESS_WINDOW: no progress window, no pump,
+                   none of its texts
   all              all of them together
 A feature's cost is the shipped size less the size without it; "the rest" is
 what is left over 16,384 bytes (other growth, and the alignment steps of 512
@@ -33,7 +35,8 @@ VARIANTS = {
     "folder-pin": "folder-pin",
     "folder-judge": "folder-judge",
     "log": "log",
-    "all": "relocations;stack-protector;folder-pin;folder-judge;log",
+    "progress": "progress",
+    "all": "relocations;stack-protector;folder-pin;folder-judge;log;progress",
 }
 BASELINE = 16384  # the EXE before these protections
 NSIS_UNINSTALLER = 88913  # the NSIS uninstaller we measure against
@@ -52,7 +55,8 @@ def build_variant(source, folder, leave_out, jobs):
 
 def accounting(shipped, without):
     costs = {name: shipped - without[name] for name in ("relocations", "stack-protector",
-                                                         "folder-pin", "folder-judge", "log")}
+                                                         "folder-pin", "folder-judge", "log",
+                                                         "progress")}
     costs["the rest"] = shipped - BASELINE - sum(costs.values())
     return costs
 

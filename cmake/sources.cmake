@@ -23,6 +23,7 @@ set(WK_LOGIC_SOURCES
     actions/restart.cpp
     ui/confirm_dialog.cpp
     ui/main_window.cpp
+    ui/progress_window.cpp
     app/cmdline.cpp
     app/cleanup.cpp
     app/quiet.cpp

@@ -19,8 +19,9 @@ set(WK_TINY_FLAGS -march=i486 -Os -fno-exceptions -fno-rtti -fno-asynchronous-un
 
 # Build variants of the size accounting in the bench (bench/size.py) only:
 # WK_LEAVE_OUT lists what such a build leaves out, of "relocations",
-# "stack-protector", "folder-pin", "folder-judge" and "log" (the log of every
-# run). The shipped EXE leaves out nothing.
+# "stack-protector", "folder-pin", "folder-judge", "log" (the log of every
+# run) and "progress" (the progress window, its template and the pump: also
+# the bench's removal without the window). The shipped EXE leaves out nothing.
 set(WK_LEAVE_OUT "" CACHE STRING "bench only: features a size variant leaves out")
 if("stack-protector" IN_LIST WK_LEAVE_OUT)
     list(TRANSFORM WK_TINY_FLAGS REPLACE "^-fstack-protector-strong$" "-fno-stack-protector")
@@ -34,6 +35,9 @@ if("folder-judge" IN_LIST WK_LEAVE_OUT)
 endif()
 if("log" IN_LIST WK_LEAVE_OUT)
     add_compile_definitions(WK_WITHOUT_LOG)
+endif()
+if("progress" IN_LIST WK_LEAVE_OUT)
+    add_compile_definitions(WK_WITHOUT_PROGRESS_WINDOW)
 endif()
 
 # The stack protector's guard, for every program that links the logic: an

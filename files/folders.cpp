@@ -205,6 +205,7 @@ void PruneEmptyFolders(const char* folder, JudgedFolder* held) {
     }
     int separator = static_cast<int>(LastCharacter(work) - work);
     while (CharacterCount(work) > 3) {
+        TellStillWorking();
         // The folder examined is the working path up to its separator.
         if (IsProtectedUpTo(work, separator) || !IsEmptyListing(work, separator)) {
             return;

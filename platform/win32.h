@@ -67,6 +67,7 @@ typedef HICON HCURSOR;
 typedef struct HBRUSH__* HBRUSH;
 typedef struct HMENU__* HMENU;
 typedef void* HGDIOBJ;
+typedef struct HDC__* HDC;
 
 #define TRUE 1
 #define FALSE 0
@@ -262,6 +263,8 @@ typedef struct _TOKEN_PRIVILEGES {
 
 // Locale and modules.
 #define LOCALE_SABBREVLANGNAME 0x00000003
+#define LOCALE_STHOUSAND 0x0000000F
+#define LOCALE_USER_DEFAULT 0x0400
 #define SEM_FAILCRITICALERRORS 0x0001
 #define SEM_NOOPENFILEERRORBOX 0x8000
 #define LOAD_LIBRARY_AS_DATAFILE 0x00000002
@@ -300,6 +303,7 @@ typedef struct _PROCESS_MITIGATION_REDIRECTION_TRUST_POLICY {
 #define WM_QUIT 0x0012
 #define WM_QUERYENDSESSION 0x0011
 #define WM_ENDSESSION 0x0016
+#define WM_DRAWITEM 0x002B
 #define WM_KEYDOWN 0x0100
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
@@ -326,6 +330,10 @@ typedef struct _PROCESS_MITIGATION_REDIRECTION_TRUST_POLICY {
 #define WS_OVERLAPPEDWINDOW \
     (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define SW_SHOW 5
+#define SW_SHOWNOACTIVATE 4
+#define PM_REMOVE 0x0001
+#define COLOR_HIGHLIGHT 13
+#define COLOR_BTNFACE 15
 #define LTGRAY_BRUSH 1
 #define IDC_ARROW ((LPCSTR)(ULONG_PTR)32512)
 #define IDC_WAIT ((LPCSTR)(ULONG_PTR)32514)
@@ -352,6 +360,25 @@ typedef struct tagPOINT {
     LONG x;
     LONG y;
 } POINT;
+
+typedef struct tagRECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+} RECT;
+
+typedef struct tagDRAWITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;
+    HDC hDC;
+    RECT rcItem;
+    ULONG_PTR itemData;
+} DRAWITEMSTRUCT;
 
 typedef struct tagMSG {
     HWND hwnd;
@@ -475,6 +502,12 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor);
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR templ, HWND owner, DLGPROC proc,
                                LPARAM param);
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
+HWND WINAPI CreateDialogParamA(HINSTANCE module, LPCSTR templ, HWND owner, DLGPROC proc,
+                               LPARAM param);
+BOOL WINAPI ShowWindow(HWND window, int command);
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove);
+BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 HWND WINAPI GetDlgItem(HWND dialog, int id);
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text);
 BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text);

@@ -88,16 +88,21 @@ int ShowFormattedMessage(HWND owner, UINT textId, UINT captionId, UINT type, con
     return result;
 }
 
+int LoadTextOrEnglish(UINT stringId, char* text, int room) {
+    text[0] = '\0';
+    int length = LoadStringA(LanguageModule, stringId, text, room);
+    if (length == 0) {
+        length = LoadStringA(AppState.Instance, stringId, text, room);
+    }
+    return length;
+}
+
 void SetTextFromString(HWND window, int controlId, UINT stringId) {
     char* text = TakeBlock(kControlTextRoom);
     if (text == NULL) {
         return;  // the control keeps the text it had
     }
-    text[0] = '\0';
-    int length = LoadStringA(LanguageModule, stringId, text, kControlTextRoom);
-    if (length == 0) {
-        length = LoadStringA(AppState.Instance, stringId, text, kControlTextRoom);
-    }
+    int length = LoadTextOrEnglish(stringId, text, kControlTextRoom);
     // An id that neither module holds leaves the control's own text in place.
     if (length > 0) {
         if (controlId == 0) {

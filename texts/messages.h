@@ -15,6 +15,16 @@ enum StringId : UINT {
     kStringRestartQuestion = 1029,
     kStringNotCompleted = 1030,
     kStringUnableToRun = 1033,
+    // The progress window: the step lines (ui/progress_window.cpp tells
+    // which step shows which), then the count of files removed.
+    kStringRemovingShortcuts = 1040,
+    kStringUpdatingRegistry = 1041,
+    kStringUnregisteringHook = 1042,
+    kStringStoppingScheduler = 1043,
+    kStringRemovingData = 1044,
+    kStringRemovingProgramFiles = 1045,
+    kStringRemovingEmptyFolders = 1046,
+    kStringFilesRemoved = 1047,
 };
 
 // A message box with text `textId` and caption `captionId` (0 for 1024), both
@@ -28,6 +38,10 @@ int ShowFormattedMessage(HWND owner, UINT textId, UINT captionId, UINT type, con
 // Sets the text of `window` itself (control 0) or of its control `controlId`
 // to string `stringId`, from the language module, else from the executable.
 void SetTextFromString(HWND window, int controlId, UINT stringId);
+
+// Loads string `stringId` into `text` (room `room`) from the language
+// module, else from the executable. The length, 0 when neither holds it.
+int LoadTextOrEnglish(UINT stringId, char* text, int room);
 
 // Pure helper: `format` with its first "%s" replaced by `argument` and "%%" by
 // "%"; any other "%" sequence stands as written, so a format from a file can

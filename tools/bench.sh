@@ -3,9 +3,12 @@
 # build/bench/report.md and build/bench/removal.png (raw figures in
 # results.json, every command and its output in run.log).
 #
-# Usage: tools/bench.sh [--quick] [--analyse] [--cpu=N] [--keep]
+# Usage: tools/bench.sh [--quick] [--progress] [--analyse] [--cpu=N] [--keep]
 #   --quick    a small run (2,000 and 20,000 files, fewer rounds): two minutes;
 #              its report goes to build/bench/quick/, beside the full one
+#   --progress only the progress window's cost: the real EXE against the build
+#              without it (WK_LEAVE_OUT=progress) at 20,000 files, 5 rounds,
+#              and the start-up; build/bench/progress/progress.md
 #   --analyse  instead of the benchmarks, the evidence behind the removal
 #              figures (bench/analyse.py): build/bench/analysis.md
 #   --cpu=N    the CPU that the whole Wine session runs on (default: the last)
@@ -48,12 +51,14 @@ cd "$root"
 bench_started=$SECONDS
 
 quick=0
+progress=0
 analyse=0
 keep=0
 cpu=$(($(nproc) - 1))
 for arg in "$@"; do
     case $arg in
         --quick) quick=1 ;;
+        --progress) progress=1 ;;
         --analyse) analyse=1 ;;
         --keep) keep=1 ;;
         --cpu=*) cpu=${arg#--cpu=} ;;
@@ -67,6 +72,7 @@ bash tools/install-deps.sh --bench
 out=$root/build/bench
 reports=$out
 [ "$quick" -eq 0 ] || reports=$out/quick
+[ "$progress" -eq 0 ] || reports=$out/progress
 mkdir -p "$out" "$reports"
 log=$out/build.log
 
@@ -85,7 +91,16 @@ cmake --build build/win32 -j"$(nproc)" --target bench_programs >>"$log" 2>&1 ||
     { tail -40 "$log" >&2; exit 1; }
 bench_bin=$root/build/win32/bench
 driver=$root/build/win32/tests/gui/driver/WKDRIVER.EXE
-for program in "$bench_bin"/WKBREMOVE.EXE "$bench_bin"/WKBFLOOR.EXE "$bench_bin"/WKBPROBE.EXE \
+# The same EXE without the progress window, for its cost (bench/progress.py).
+noprogress=$out/noprogress
+if [ ! -f "$noprogress/CMakeCache.txt" ]; then
+    cmake -S . -B "$noprogress" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+        -DCMAKE_BUILD_TYPE=MinSizeRel -DWK_LEAVE_OUT=progress >>"$log" 2>&1 ||
+        { tail -40 "$log" >&2; exit 1; }
+fi
+cmake --build "$noprogress" -j"$(nproc)" --target wkuninstall >>"$log" 2>&1 ||
+    { tail -40 "$log" >&2; exit 1; }
+for program in "$noprogress"/WKUNINSTALL.EXE "$bench_bin"/WKBREMOVE.EXE "$bench_bin"/WKBFLOOR.EXE "$bench_bin"/WKBPROBE.EXE \
     "$bench_bin"/WKBLAUNCH.EXE "$bench_bin"/WKBMINDLG.EXE "$driver"; do
     [ -f "$program" ] || { say "missing $program after the build"; exit 1; }
 done
@@ -127,8 +142,10 @@ cp "$bench_bin"/*.EXE "$driver" "$WK_HARNESS/bin/"
 ln -sfn "$ram" "$WK_PREFIX/dosdevices/r:"
 mkdir -p "$WK_PREFIX/drive_c/WKBENCH"
 wk_install_sample --data-folder 'R:\DATA' --bystanders none
+cp "$noprogress/WKUNINSTALL.EXE" "$WK_HARNESS/WKUNNOPR.EXE"
 locations=(--harness "$WK_HARNESS" --ram "$ram" --disk "$WK_PREFIX/drive_c/WKBENCH"
-           --install "$WK_SAMPLE" --exe "$WK_EXE" --stand-ins "$WK_STAND_INS_DIR" --logs "$reports")
+           --install "$WK_SAMPLE" --exe "$WK_EXE" --stand-ins "$WK_STAND_INS_DIR" --logs "$reports"
+           --exe-without-progress "$WK_HARNESS/WKUNNOPR.EXE")
 # The uninstaller without the log of its runs, for the log's cost.
 log_cost=(--exe-nolog "$root/build/win32/bench/nolog/WKUNINSTALL.EXE")
 
@@ -144,6 +161,17 @@ fi
 # for an answer that never comes.
 wk_xvfb_start
 wk_reg_set 'HKCU\Software\Wine\X11 Driver' Managed REG_SZ N
+
+if [ "$progress" -eq 1 ]; then
+    say "measuring the progress window's cost"
+    python3 bench/run.py "${locations[@]}" --out "$reports/results.json" --only-progress 1 \
+        --rounds 5 --start-runs 4 || bench_failed=1
+    python3 bench/progress.py --results "$reports/results.json" --out "$reports/progress.md" ||
+        bench_failed=1
+    say "report: $reports/progress.md ($((SECONDS - bench_started)) s in all)"
+    [ -z "${bench_failed:-}" ] || { say "some measurements failed: see $reports/run.log"; exit 1; }
+    exit 0
+fi
 
 if [ "$quick" -eq 1 ]; then
     plan=(--sizes 2000,20000 --rounds 3 --large-rounds 3 --start-runs 4 --unpinned-check 0
@@ -161,6 +189,8 @@ python3 bench/size.py --source "$root" --build "$out/size" --exe "$WK_EXE" \
     --out "$reports/size.json" --jobs "$size_jobs" >>"$log" 2>&1 ||
     { tail -40 "$log" >&2; exit 1; }
 
+python3 bench/progress.py --results "$reports/results.json" --out "$reports/progress.md" ||
+    bench_failed=1
 python3 bench/report.py --results "$reports/results.json" --exe "$WK_EXE" \
     --size "$reports/size.json" \
     --template bench/report.md.in --out "$reports" --seconds $((SECONDS - bench_started)) \

@@ -2,6 +2,8 @@
 # Makes the README pictures from the real WKUNINSTALL.EXE:
 #   docs/screenshots/dialog.png            the confirmation dialog
 #   docs/screenshots/restart-question.png  the restart question
+#   docs/screenshots/progress.png          the progress window, during the
+#                                          removal of 20,000 files
 #
 # The uninstaller runs on the sample installation in a prefix of its own
 # (build/screenshots/prefix), inside a Wine virtual desktop on an X server of
@@ -22,15 +24,23 @@ work=$source_dir/build/screenshots
 gui_showcase_begin "$work"
 gui_showcase_display own
 wk_install_sample >/dev/null
+# A data folder of 20,000 files: a removal long enough for the progress window.
+python3 "$source_dir/bench/gentree.py" \
+    "$(wk_win_to_unix 'C:\Program Files\Kestrova\Waypoint Keeper\Data')" 20000 >/dev/null
 
 report=$work/driver.report
 gui_showcase_drive "$report" --timeout=60000 "$WK_EXE_WIN" \
-    dialog 'wait:W:\dialog.taken' ok box 'wait:W:\box.taken' cancel
+    dialog 'wait:W:\dialog.taken' ok progress box 'wait:W:\box.taken' cancel
 mkdir -p "$out"
 
 gui_await_report "$report" dialog.main_x11_window
 gui_window_picture "$report" dialog "$out/dialog.png"
 : >"$WK_HARNESS/dialog.taken"
+
+# The progress window, once its count has shown for a moment.
+gui_await_report "$report" progress.main_x11_window
+sleep 1.5
+gui_window_picture "$report" progress "$out/progress.png" once
 
 gui_await_report "$report" box.main_x11_window
 gui_window_picture "$report" box "$out/restart-question.png"
@@ -38,7 +48,7 @@ gui_window_picture "$report" box "$out/restart-question.png"
 
 gui_await_report "$report" exit_code
 wait "$GUI_DRIVER_PID" || wk_fail "the driver failed: $(cat "$report")"
-for picture in dialog.png restart-question.png; do
+for picture in dialog.png progress.png restart-question.png; do
     echo "docs/screenshots/$picture: $(identify -format '%wx%h' "$out/$picture")"
 done
 # The prefix has served its purpose.

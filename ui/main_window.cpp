@@ -11,10 +11,17 @@
 //     nothing on their paths changes while the dialog waits, and show the
 //     confirmation dialog, modal, with the folders as recorded;
 //  4. anything but OK changes nothing;
-//  5. OK runs the uninstall;
-//  6. then asks whether to restart, and restarts only on OK;
+//  5. OK runs the uninstall, with the progress window listening;
+//  6. then, the progress window gone, asks whether to restart, and restarts
+//     only on OK;
 //  7. releases the folders' holds on every way out, and destroys the
 //     window, whose WM_DESTROY posts the quit message.
+//
+// While the uninstall works, the progress window dispatches this window's
+// messages too (so that a program that sends one is never held up), and
+// none of them may end the run half-way or start it again: WM_CLOSE is
+// ignored, a WM_QUERYENDSESSION is refused and a second start message does
+// nothing.
 #include "ui/main_window.h"
 
 #include "actions/restart.h"
@@ -24,9 +31,14 @@
 #include "records/registry.h"
 #include "texts/messages.h"
 #include "ui/confirm_dialog.h"
+#include "ui/progress_window.h"
 
 const char kMainClassName[] = "WKUninstallClass";
 const char kMainWindowTitle[] = "WKUninstall";
+
+// Set while the uninstall works: the progress window's pump dispatches this
+// window's messages then.
+static BOOL Working;
 
 ATOM RegisterMainClass(HINSTANCE instance) {
     WNDCLASSA windowClass;
@@ -44,6 +56,7 @@ ATOM RegisterMainClass(HINSTANCE instance) {
 }
 
 BOOL CreateMainWindow(HINSTANCE instance) {
+    Working = FALSE;
     // WS_OVERLAPPEDWINDOW without WS_VISIBLE, and nothing ever shows it.
     AppState.MainWindow = CreateWindowExA(0, kMainClassName, kMainWindowTitle, WS_OVERLAPPEDWINDOW,
                                           100, 150, 450, 215, NULL, NULL, instance, NULL);
@@ -76,7 +89,11 @@ static void RunController(HWND window) {
     } else {
         JudgeFolders();
         if (UserConfirms()) {
+            Working = TRUE;
+            BeginProgress();
             UninstallProduct();
+            EndProgress();
+            Working = FALSE;
             ReleaseFolders();
             AskForRestart(window);
         }
@@ -98,11 +115,18 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_START_UNINSTALL:
             // A quiet run makes this window only to be found; its steps run
             // without the dialog, and no message of its is ever dispatched.
-            if (!AppState.Quiet) {
+            if (!AppState.Quiet && !Working) {
                 RunController(window);
             }
             return 0;
+        case WM_CLOSE:
+        case WM_QUERYENDSESSION:
+            if (Working) {
+                return 0;  // neither closed nor ended half-way (FALSE refuses the end)
+            }
+            break;
         default:
-            return DefWindowProcA(window, message, wParam, lParam);
+            break;
     }
+    return DefWindowProcA(window, message, wParam, lParam);
 }

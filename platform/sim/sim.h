@@ -225,8 +225,21 @@ struct DialogRecord {
     std::vector<std::string> textOrder;  // "id=text" in the order the texts were set
     bool ended = false;                  // EndDialog was called
     INT_PTR result = -1;                 // what EndDialog was given
+    // Modeless dialogs (CreateDialogParamA): shown by ShowWindow, when (the
+    // clock) and how the first time; destroyed by DestroyWindow.
+    bool shown = false;
+    DWORD shownAt = 0;
+    int showCommand = 0;
+    bool destroyed = false;
 };
 const DialogRecord& LastDialog();
+// Every modeless dialog that CreateDialogParamA made, in order, as it is
+// now (LastDialog and CreatedWindows never show them). CreateDialogParamA
+// opens the executable's templates (SetExecutableDialog), calls the
+// procedure with WM_INITDIALOG and leaves the dialog hidden.
+std::vector<DialogRecord> ModelessDialogs();
+// The clock (GetTickCount) at every PeekMessageA call, in order.
+std::vector<DWORD> PeekTimes();
 
 // Window creation: the simulated CreateWindowExA calls the class's procedure
 // with WM_CREATE (before it returns) and keeps posted messages in a queue that
@@ -286,6 +299,8 @@ std::vector<std::string> LoadedModules();  // paths currently loaded, in load or
 // GetUserDefaultLCID / GetLocaleInfoA(LOCALE_SABBREVLANGNAME) answer: "ENU" by
 // default; an empty text makes GetLocaleInfoA fail (returns 0).
 void SetLanguageAbbreviation(const std::string& abbreviation);
+// GetLocaleInfoA(LOCALE_STHOUSAND) of the user's locale: "," by default.
+void SetThousandSeparator(const std::string& separator);
 // GetModuleFileNameA of the executable; default C:\WINDOWS\WKUNINSTALL.EXE.
 // A file at that path (MakeFile) is in use, as a running program's file is.
 void SetExecutablePath(const std::string& path);

@@ -79,6 +79,7 @@ struct System {
     std::vector<Module> modules;  // loaded, in load order
     std::vector<std::string> entryPoints;
     std::string language = "ENU";
+    std::string thousandSeparator = ",";
     UINT errorMode = 0;
     HMODULE kernel32 = nullptr;
     HMODULE advapi32 = nullptr;
@@ -371,10 +372,18 @@ std::string LocaleText(LCID locale, bool* known) {
     return std::string();
 }
 
-// Only LOCALE_SABBREVLANGNAME is asked for, into room for any name.
-int LocaleInfo(LCID locale, LPSTR data, int size) {
+// LOCALE_SABBREVLANGNAME and LOCALE_STHOUSAND of the user's locale; a text
+// that does not fit fails with ERROR_INSUFFICIENT_BUFFER.
+int LocaleInfo(LCID locale, LCTYPE type, LPSTR data, int size) {
     bool known = false;
     std::string text = LocaleText(locale, &known);
+    if (type == LOCALE_STHOUSAND) {
+        text = State().thousandSeparator;
+    }
+    if (known && size > 0 && static_cast<int>(text.size()) + 1 > size) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
     if (!known || size < 0 || (data == nullptr && size > 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -555,6 +564,10 @@ std::vector<std::string> LoadedModules() {
 
 void SetLanguageAbbreviation(const std::string& abbreviation) {
     State().language = abbreviation;
+}
+
+void SetThousandSeparator(const std::string& separator) {
+    State().thousandSeparator = separator;
 }
 
 void MakeProgram(const std::string& path, const Program& program) {
@@ -777,7 +790,7 @@ LCID WINAPI GetUserDefaultLCID(void) {
 int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size) {
     std::string call =
         Call("GetLocaleInfoA", {Hex(locale), Hex(static_cast<DWORD>(type)), Dec(size)});
-    int result = LocaleInfo(locale, data, size);
+    int result = LocaleInfo(locale, type, data, size);
     Log(call, Dec(result));
     return result;
 }

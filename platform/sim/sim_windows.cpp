@@ -38,7 +38,8 @@ struct Window {
 
 struct Dialog {
     DLGPROC proc = nullptr;
-    size_t record = 0;  // in dialogRecords
+    bool modeless = false;  // made by CreateDialogParamA: its record is in modelessRecords
+    size_t record = 0;      // in dialogRecords, or modelessRecords
     std::map<int, HWND> controls;
     int checkBox = 0;  // the template's check box, 0 when it has none
 };
@@ -53,6 +54,8 @@ struct Windows {
     std::vector<WindowRecord> records;
     std::map<uintptr_t, Dialog> dialogs;
     std::deque<DialogRecord> dialogRecords;
+    std::deque<DialogRecord> modelessRecords;
+    std::vector<DWORD> peekTimes;  // the clock at every PeekMessageA
     std::deque<MSG> queue;
     bool quitPending = false;
     int quitCode = 0;
@@ -82,7 +85,8 @@ Dialog* DialogOf(HWND handle) {
 }
 
 DialogRecord& RecordOf(const Dialog& dialog) {
-    return State().dialogRecords[dialog.record];
+    return dialog.modeless ? State().modelessRecords[dialog.record]
+                           : State().dialogRecords[dialog.record];
 }
 
 Window& AddWindow(const Window& window) {
@@ -169,7 +173,8 @@ void MarkVisible(Window& window, bool visible) {
 
 // ---- Dialog ----------------------------------------------------------------------
 
-HWND OpenDialog(const DialogTemplate& templ, HWND owner, DLGPROC proc, size_t record) {
+HWND OpenDialog(const DialogTemplate& templ, HWND owner, DLGPROC proc, size_t record,
+                bool modeless = false) {
     Window dialogWindow;
     dialogWindow.handle = static_cast<HWND>(NewValue());
     dialogWindow.className = kDialogClass;
@@ -179,8 +184,9 @@ HWND OpenDialog(const DialogTemplate& templ, HWND owner, DLGPROC proc, size_t re
     AddWindow(dialogWindow);
     Dialog dialog;
     dialog.proc = proc;
+    dialog.modeless = modeless;
     dialog.record = record;
-    DialogRecord& shown = State().dialogRecords[record];
+    DialogRecord& shown = RecordOf(dialog);
     shown.opened = true;
     for (const DialogControl& item : templ.controls) {
         shown.texts[item.id] = item.text;
@@ -245,6 +251,7 @@ void CloseDialog(HWND dialogHandle) {
     Deliver(dialogHandle, WM_DESTROY, 0, 0);
     Dialog* dialog = DialogOf(dialogHandle);
     if (dialog != nullptr) {
+        RecordOf(*dialog).destroyed = true;
         for (const auto& control : dialog->controls) {
             Forget(control.second);
         }
@@ -290,6 +297,30 @@ INT_PTR RunDialog(HINSTANCE module, LPCSTR templ, HWND owner, DLGPROC proc, LPAR
     INT_PTR result = shown.ended ? shown.result : -1;  // a dialog never ended: -1
     CloseDialog(dialog);
     return result;
+}
+
+// A modeless dialog: made, told WM_INITDIALOG, and left to the logic, which
+// shows it (ShowWindow) and destroys it (DestroyWindow). No scripted user.
+HWND MakeModelessDialog(HINSTANCE module, LPCSTR templ, HWND owner, DLGPROC proc) {
+    Windows& windows = State();
+    bool fromExecutable = module == nullptr || module == ExecutableModule();
+    if (!fromExecutable || !IsIntResource(templ) || windows.templates.count(LOWORD(templ)) == 0) {
+        SetLastError(kErrorResourceNameNotFound);
+        return nullptr;
+    }
+    if ((owner != nullptr && Live(owner) == nullptr) || proc == nullptr) {
+        SetLastError(owner != nullptr && Live(owner) == nullptr
+                         ? kErrorInvalidWindowHandle
+                         : static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        return nullptr;
+    }
+    windows.modelessRecords.push_back(DialogRecord());
+    size_t record = windows.modelessRecords.size() - 1;
+    windows.modelessRecords[record].owner = owner;
+    windows.modelessRecords[record].templateId = LOWORD(templ);
+    HWND dialog = OpenDialog(windows.templates[LOWORD(templ)], owner, proc, record, true);
+    Deliver(dialog, WM_INITDIALOG, 0, 0);
+    return dialog;
 }
 
 // The control `id` of a dialog, with the error GetDlgItem gives when none.
@@ -437,6 +468,15 @@ void ScriptDialog(const DialogScript& script) {
     State().script = script;
 }
 
+std::vector<DialogRecord> ModelessDialogs() {
+    const auto& records = State().modelessRecords;
+    return std::vector<DialogRecord>(records.begin(), records.end());
+}
+
+std::vector<DWORD> PeekTimes() {
+    return State().peekTimes;
+}
+
 const DialogRecord& LastDialog() {
     static const DialogRecord none;
     const auto& records = State().dialogRecords;
@@ -576,6 +616,9 @@ BOOL WINAPI DestroyWindow(HWND window) {
     // does: the logic must not destroy them.
     if (target == nullptr) {
         SetLastError(kErrorInvalidWindowHandle);
+    } else if (target->isDialog && DialogOf(window) != nullptr && DialogOf(window)->modeless) {
+        CloseDialog(window);
+        ok = TRUE;
     } else if (target->foreign || target->isDialog || target->controlId != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
     } else {
@@ -625,6 +668,74 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT first, UINT last) {
     BOOL result = TakeMessage(msg, window, first, last);
     Log(Call("GetMessageA", {Handle(window), Hex(first), Hex(last)}), Dec(result));
     return result;
+}
+
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
+    std::string call = Call("PeekMessageA", {Handle(window), Hex(first), Hex(last), Hex(remove)});
+    State().peekTimes.push_back(sim::Clock());
+    BOOL found = HasMessage(window, first, last) ? TRUE : FALSE;
+    if (found && (remove & PM_REMOVE) != 0) {
+        TakeMessage(msg, window, first, last);
+    } else if (found) {  // looked at, left in the queue
+        *msg = MSG();
+        msg->message = WM_QUIT;
+        for (const MSG& queued : State().queue) {
+            if (Wanted(queued, window, first, last)) {
+                *msg = queued;
+                break;
+            }
+        }
+    }
+    Log(call, Dec(found));
+    return found;
+}
+
+BOOL WINAPI ShowWindow(HWND window, int command) {
+    std::string call = Call("ShowWindow", {Handle(window), Dec(command)});
+    Window* target = Live(window);
+    BOOL wasVisible = FALSE;
+    if (target == nullptr) {
+        SetLastError(kErrorInvalidWindowHandle);
+    } else {
+        wasVisible = target->visible ? TRUE : FALSE;
+        bool visible = command != 0;  // SW_HIDE
+        MarkVisible(*target, visible);
+        Dialog* dialog = DialogOf(window);
+        if (dialog != nullptr && visible && !RecordOf(*dialog).shown) {
+            RecordOf(*dialog).shown = true;
+            RecordOf(*dialog).shownAt = sim::Clock();
+            RecordOf(*dialog).showCommand = command;
+        }
+    }
+    Log(call, Dec(wasVisible));
+    return wasVisible;
+}
+
+BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+    std::string call =
+        Call("InvalidateRect", {Handle(window), rect != nullptr ? "rect" : "NULL", Dec(erase)});
+    BOOL ok = Live(window) != nullptr ? TRUE : FALSE;
+    if (!ok) {
+        SetLastError(kErrorInvalidWindowHandle);
+    }
+    Log(call, Dec(ok));
+    return ok;
+}
+
+int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    std::string call =
+        Call("FillRect", {Handle(dc), rect != nullptr ? "rect" : "NULL", Handle(brush)});
+    Log(call, "1");
+    return 1;
+}
+
+HWND WINAPI CreateDialogParamA(HINSTANCE module, LPCSTR templ, HWND owner, DLGPROC proc,
+                               LPARAM param) {
+    Slot slot = Begin(Call("CreateDialogParamA", {Handle(module), Resource(templ), Handle(owner),
+                                                  proc != nullptr ? "proc" : "NULL", Dec(param)}));
+    HWND dialog = MakeModelessDialog(module, templ, owner, proc);
+    End(slot, Handle(dialog));
+    return dialog;
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {

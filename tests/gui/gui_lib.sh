@@ -183,6 +183,19 @@ gui_expect() {
     wk_assert_eq "$1: $2${4:+ (box $4)}" "$3" "$(gui_get "$1" "$2" "${4:-}")"
 }
 
+# gui_expect_shown <label> <n>: the run showed <n> windows (dialog, boxes),
+# and the progress window too when the work after OK lasted more than a
+# second, as a loaded machine can make even a small uninstall last; it never
+# comes before that second.
+gui_expect_shown() {
+    local seen
+    seen=$(gui_get "$1" progress.seen)
+    if [ "$seen" = 1 ] && [ "$(gui_get "$1" box.after_ok_ms)" -lt 1000 ]; then
+        wk_fail "$1: the progress window came within a second of OK"
+    fi
+    gui_expect "$1" shown $(($2 + seen))
+}
+
 # gui_expect_buttons <label> <n> <id>...: the n-th message box has exactly
 # these buttons (by command id).
 gui_expect_buttons() {
@@ -444,10 +457,11 @@ gui_await_report() {
 # desktop's X window. A window may still be painting when the driver has
 # found it (Wine draws a message box's frame and close box a moment after
 # the box itself), so pictures are taken until two in a row are the same,
-# at most for five seconds. No time stamps in the file: the same pixels give
-# the same bytes.
+# at most for five seconds; with a fourth argument "once", one picture is
+# taken (a window whose count changes while it is up never settles). No
+# time stamps in the file: the same pixels give the same bytes.
 gui_window_picture() {
-    local rect desktop left top right bottom tries=0
+    local rect desktop left top right bottom tries=0 settle=${4:-settle}
     rect=$(tr -d '\r' <"$1" | sed -n "s/^$2\\.rect=//p" | head -n1)
     IFS=, read -r left top right bottom <<<"$rect"
     desktop=$(xwininfo -root -tree | awk -v name="\"$GUI_DESKTOP - Wine desktop\":" \
@@ -459,6 +473,8 @@ gui_window_picture() {
             wk_fail "ImageMagick's import could not take the picture $1"
     }
     take "$3"
+    # A window that changes while it is up (the progress window) is taken once.
+    [ "$settle" = settle ] || return 0
     while :; do
         sleep 0.2
         take "$3.next"

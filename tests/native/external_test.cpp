@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "actions/external.h"
+#include "base/events.h"
 #include "tests/native/test_support.h"
 
 namespace {
@@ -69,7 +70,9 @@ TEST_F(ExternalTest, StartsTheQuotedProgramWithTheFlagsOfTheSystemAndWaitsForIt)
     ASSERT_FALSE(waits.empty());
     std::string process = waits[0].substr(20, waits[0].find(',') - 20);
     for (const std::string& wait : waits) {
-        EXPECT_EQ(wait.rfind("WaitForSingleObject(" + process + ", 200) = ", 0), 0u) << wait;
+        // Interactive mode: steps of 50 ms, so that the progress window can
+        // answer its messages between two.
+        EXPECT_EQ(wait.rfind("WaitForSingleObject(" + process + ", 50) = ", 0), 0u) << wait;
     }
     std::vector<std::string> closes = sim::JournalOf("CloseHandle");
     ASSERT_EQ(closes.size(), 2u);
@@ -81,6 +84,7 @@ TEST_F(ExternalTest, StartsTheQuotedProgramWithTheFlagsOfTheSystemAndWaitsForIt)
 
 struct WaitCase {
     const char* name;
+    bool quiet;
     int timeouts;
     bool fails;
     std::vector<std::string> results;  // of the waits, in order
@@ -88,27 +92,51 @@ struct WaitCase {
 
 // Any answer but WAIT_TIMEOUT ends the wait, a failed one included.
 std::vector<WaitCase> WaitCases() {
+    const std::vector<std::string> aWhile = {"258", "258", "258", "258", "258", "258", "0"};
     return {
-        {"ends at once", 0, false, {"0"}},
-        {"runs a while", 6, false, {"258", "258", "258", "258", "258", "258", "0"}},
-        {"wait fails", 0, true, {"4294967295"}},
+        {"ends at once", false, 0, false, {"0"}},
+        {"runs a while", false, 6, false, aWhile},
+        {"wait fails", false, 0, true, {"4294967295"}},
+        {"ends at once, quiet", true, 0, false, {"0"}},
+        {"runs a while, quiet", true, 6, false, aWhile},
+        {"wait fails, quiet", true, 0, true, {"4294967295"}},
     };
 }
 
+// The StillWorking ticks of a run, with the clock at each.
+std::vector<DWORD> StillWorkingTimes;
+void NoteStillWorking() {
+    StillWorkingTimes.push_back(sim::Clock());
+}
+const RunListener kTickCounter = {NULL, NULL, NULL, NULL, NULL, NoteStillWorking};
+
 class WaitTest : public ExternalTest, public ::testing::WithParamInterface<WaitCase> {};
 
-TEST_P(WaitTest, GoesOnInStepsOf200MsWhileItTimesOut) {
+// Interactive mode waits in steps of 50 ms, quiet mode in steps of 200 ms;
+// after every step that timed out the listeners hear StillWorking.
+TEST_P(WaitTest, GoesOnInStepsOfItsModeWhileItTimesOutAndTellsEachStep) {
     const WaitCase& c = GetParam();
+    AppState.Quiet = c.quiet;
     sim::ClearJournal();
     MakeWatchedProgram(kScheduler, c.timeouts, c.fails);
     cursorWhileRunning_ = NULL;
+    StillWorkingTimes.clear();
+    AddRunListener(&kTickCounter);
+    const DWORD start = sim::Clock();
 
     EXPECT_EQ(RunAndWait(kScheduler, "/KILL"), TRUE);
+    RemoveRunListeners();
 
+    const DWORD step = c.quiet ? 200 : 50;
     EXPECT_EQ(Results(sim::JournalOf("WaitForSingleObject")), c.results);
     for (const std::string& wait : sim::JournalOf("WaitForSingleObject")) {
-        EXPECT_NE(wait.find(", 200) = "), std::string::npos) << wait;
+        EXPECT_NE(wait.find(", " + std::to_string(step) + ") = "), std::string::npos) << wait;
     }
+    std::vector<DWORD> expected;
+    for (int i = 1; i <= c.timeouts; ++i) {
+        expected.push_back(start + step * static_cast<DWORD>(i));
+    }
+    EXPECT_EQ(StillWorkingTimes, expected);
     EXPECT_EQ(sim::JournalOf("CloseHandle").size(), 2u);
     EXPECT_EQ(sim::OpenHandleCount(), 0);
     EXPECT_EQ(cursorWhileRunning_, sim::WaitCursor());

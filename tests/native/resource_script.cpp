@@ -53,13 +53,17 @@ std::string Trimmed(const std::string& line) {
     return first == std::string::npos ? "" : line.substr(first, last - first + 1);
 }
 
-// KIND "text", ID, x, y, width, height
+// KIND "text", ID, x, y, width, height, or CONTROL "text", ID, "class", ...
 void ReadControl(const std::string& kind, const std::string& line, sim::DialogTemplate* dialog) {
     sim::DialogControl item;
     std::string rest;
     ASSERT_TRUE(ReadLiteral(line, &item.text, &rest)) << line;
     item.id = Number(Trimmed(rest.substr(0, rest.find(',', rest.find_first_not_of(" ,")))));
     item.className = kind == "LTEXT" ? "Static" : "Button";
+    std::string className, afterClass;
+    if (kind == "CONTROL" && ReadLiteral(rest, &className, &afterClass)) {
+        item.className = className;  // CONTROL "text", id, "class", style...
+    }
     item.checkBox = kind == "AUTOCHECKBOX";
     dialog->controls.push_back(item);
 }

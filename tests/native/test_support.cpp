@@ -1,5 +1,7 @@
 #include "tests/native/test_support.h"
 
+#include "base/events.h"
+
 const char kSettingsKey[] = "Software\\Kestrova\\Waypoint Keeper";
 const char kVendorKey[] = "Software\\Kestrova";
 const char kEntryKey[] = "software\\microsoft\\windows\\currentversion\\uninstall\\Waypoint Keeper";
@@ -14,6 +16,7 @@ const char kUserPrograms[] = "C:\\WINDOWS\\Start Menu\\Programs";
 
 void MachineTest::SetUp() {
     sim::Reset();
+    RemoveRunListeners();  // a test that failed half-way may have left one
     UseExecutableResources();
     ResetAppState();
     LanguageModule = NULL;
@@ -21,6 +24,7 @@ void MachineTest::SetUp() {
 }
 
 void MachineTest::TearDown() {
+    RemoveRunListeners();
     ResetAppState();
     LanguageModule = NULL;
 }

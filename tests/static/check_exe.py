@@ -130,13 +130,20 @@ EXTRAS = {
         "GetProcAddress",
         # The log of every run: its file in the temporary folder, named by
         # the local time; the code page in its header; each program's exit
-        # code, and the milliseconds of every line and of each program run.
-        # All five are in Windows 95 already.
-        "GetTempPathA", "GetLocalTime", "GetACP", "GetExitCodeProcess", "GetTickCount",
+        # code. All four are in Windows 95 already.
+        "GetTempPathA", "GetLocalTime", "GetACP", "GetExitCodeProcess",
+        # The clock of the log's milliseconds and of the progress window,
+        # which appears after a second of work and pumps the messages at
+        # most every 50 ms.
+        "GetTickCount",
     },
     "USER32.DLL": {
         # The log's one formatter of a line.
         "wvsprintfA",
+        # The progress window: a modeless dialog shown without activation,
+        # its bar drawn in the system's colours, and the messages of the
+        # thread dispatched while the uninstall works.
+        "CreateDialogParamA", "ShowWindow", "InvalidateRect", "FillRect", "PeekMessageA",
     },
     "ADVAPI32.DLL": {
         # The protected-folder rule walks the Shell Folders values.
@@ -159,7 +166,9 @@ LANG_EN_US = 0x0409
 # The texts themselves come from the resource script, their one source; what
 # is fixed here is which ids the table holds.
 SCRIPT = rcscript.read()
-STRING_IDS = [512, 513, 1024, 1025, 1026, 1027, 1028, 1029, 1030, 1033]
+STRING_IDS = [512, 513, 1024, 1025, 1026, 1027, 1028, 1029, 1030, 1033,
+              # the progress window's step lines and its count
+              1040, 1041, 1042, 1043, 1044, 1045, 1046, 1047]
 STRINGS = {string_id: SCRIPT["strings"][string_id] for string_id in STRING_IDS}
 DIALOG_101 = SCRIPT["dialogs"][101]
 
@@ -527,8 +536,8 @@ class DialogTest(ResourceTest):
         cls.dialog_ids = [(r[1], r[2]) for r in dialogs]
         cls.dialog = pe.dialog_template(dialogs[0][3]) if dialogs else None
 
-    def test_template_101_is_the_only_dialog(self):
-        self.assertEqual(self.dialog_ids, [(101, LANG_EN_US)])
+    def test_templates_101_and_the_progress_window_102(self):
+        self.assertEqual(self.dialog_ids, [(101, LANG_EN_US), (102, LANG_EN_US)])
 
     def test_frame(self):
         d = self.dialog
@@ -550,6 +559,38 @@ class DialogTest(ResourceTest):
     def test_controls_have_no_extended_style_or_creation_data(self):
         for c in self.dialog["controls"]:
             self.assertEqual((c["ext_style"], c["extra"]), (0, 0), "control %d" % c["id"])
+
+
+class ProgressDialogTest(ResourceTest):
+    """Template 102, the progress window: no close box (no WS_SYSMENU), no
+    button at all, centred on template 101 (both are placed from the owner's
+    client area), and its texts are real static controls."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        found = [r for r in cls.resources if r[0] == pe.RT_DIALOG and r[1] == 102]
+        cls.dialog = pe.dialog_template(found[0][3]) if found else None
+
+    def test_frame_without_close_box(self):
+        d = self.dialog
+        self.assertIsNotNone(d, "no template 102")
+        # WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, not WS_VISIBLE
+        self.assertEqual(hex(d["style"]), hex(0x80C000C0), "dialog style")
+        self.assertEqual(d["ext_style"], 0)
+        self.assertEqual(d["caption"], DIALOG_101["caption"], "the confirmation's caption")
+        self.assertEqual(d["font"], (8, "MS Sans Serif"))
+
+    def test_centred_on_the_confirmation_dialog(self):
+        x, y, width, height = self.dialog["rect"]
+        self.assertLessEqual(abs(2 * x + width - 307), 1)
+        self.assertLessEqual(abs(2 * y + height - 183), 1)
+
+    def test_step_line_bar_and_count(self):
+        found = [(c["id"], c["class"], c["style"]) for c in self.dialog["controls"]]
+        # SS_OWNERDRAW | SS_SUNKEN for the bar; no button of any kind.
+        self.assertEqual(found, [(1100, STATIC, TEXT_STYLE), (1102, STATIC, 0x5000100D),
+                                 (1101, STATIC, TEXT_STYLE)])
 
 
 class IconTest(ResourceTest):

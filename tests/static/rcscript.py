@@ -9,7 +9,7 @@ changed by one edit of resources/wkuninstall.rc:
     rcscript.py control DIALOG ID   the text of control ID of that template
 
 It reads only the statements the script uses: STRINGTABLE, DIALOG with
-CAPTION, FONT and its controls, ICON. Texts are rc string literals: a
+CAPTION, FONT and its controls (CONTROL with its class), ICON. Texts are rc string literals: a
 doubled quote stands for a quote, a doubled backslash for a backslash.
 """
 
@@ -73,6 +73,13 @@ def read(path=SCRIPT):
         elif block == "dialog" and depth == 0 and words[0] == "FONT":
             m = re.match(r"FONT\s+(\d+)\s*,\s*" + _LITERAL, line)
             dialog["font"] = (int(m.group(1)), _text(m.group(2)))
+        elif block == "dialog" and depth == 1 and words[0] == "CONTROL":
+            # CONTROL "text", id, "class", style, x, y, w, h
+            m = re.match(r"CONTROL\s+" + _LITERAL + r"\s*,\s*(\w+)\s*,\s*" + _LITERAL +
+                         r"\s*,[^,]*,(.*)", line)
+            numbers = [_number(t) for t in m.group(4).split(",")]
+            dialog["controls"].append(("CONTROL", _text(m.group(3)), _text(m.group(1)),
+                                       _number(m.group(2)), tuple(numbers[0:4])))
         elif block == "dialog" and depth == 1:
             m = re.match(r"(\w+)\s+" + _LITERAL + r"\s*,(.*)", line)
             numbers = [_number(t) for t in m.group(3).split(",")]

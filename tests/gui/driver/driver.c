@@ -27,6 +27,14 @@
 //   settle:NAMES  wait until no process runs one of the programs named
 //                 (comma-separated file names), e.g. after a restart
 //   locale        report the user locale's abbreviated language name
+//   progress      wait for the progress window (control 1100), try to close
+//                 it (WM_CLOSE, SC_CLOSE, Alt+F4), then read its step line
+//                 and its count every 50 ms until it is gone (progress.*)
+//
+// With --ping-main a thread sends WM_NULL to the hidden main window every
+// 20 ms for the whole run (SendMessageTimeout, 1 s) and reports how many
+// answers came, the slowest, and how many did not come in time
+// (main.pings, main.ping_max_ms, main.ping_failures).
 //
 // Every wait polls with a time limit (--timeout, 30 s by default); a step
 // that times out is reported as error=... and ends the run: the uninstaller
@@ -53,6 +61,8 @@
 
 #define CONTROL_CHECK_BOX 1004
 #define CONTROL_BOX_TEXT 0xFFFF
+#define CONTROL_STEP_LINE 1100  // the progress window's
+#define CONTROL_FILE_COUNT 1101
 #define TEXT_ROOM 1024  // characters of a text read from a window
 #define MAX_SECOND_RUNS 4
 #define MAX_SHOWN 16
@@ -82,10 +92,16 @@ struct Watch {
     HWND shown[MAX_SHOWN];  // its top-level windows seen visible (poll)
     volatile LONG shown_count;
     volatile LONG stop;
+    volatile LONG progress_seen;  // a window with the step line, by the poll
+    volatile LONG pings, ping_max_ms, ping_failures;
 };
+static BOOL g_ping_main = FALSE;
 
 static struct Watch g_watch;
 static DWORD g_timeout_ms = 30000;
+// When OK was clicked: a message box after it reports the time since
+// (box.after_ok_ms), the length of the work that OK started.
+static DWORD g_ok_tick;
 
 // --- reporting --------------------------------------------------------------
 
@@ -211,7 +227,34 @@ static BOOL CALLBACK PollWindow(HWND window, LPARAM unused) {
     if (IsWindowVisible(window)) {
         NoteShown(window);
     }
+    if (GetDlgItem(window, CONTROL_STEP_LINE) != NULL) {
+        g_watch.progress_seen = 1;
+    }
     return TRUE;
+}
+
+// The pinger: is the hidden main window answering at every moment?
+static DWORD WINAPI PingMain(LPVOID unused) {
+    (void)unused;
+    while (!g_watch.stop) {
+        HWND main = g_watch.main_window;
+        if (main != NULL && IsWindow(main)) {
+            DWORD_PTR result = 0;
+            DWORD start = GetTickCount();
+            LRESULT ok = SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result);
+            LONG took = (LONG)(GetTickCount() - start);
+            if (ok != 0) {
+                InterlockedIncrement(&g_watch.pings);
+                if (took > g_watch.ping_max_ms) {
+                    g_watch.ping_max_ms = took;
+                }
+            } else if (IsWindow(main)) {
+                InterlockedIncrement(&g_watch.ping_failures);
+            }
+        }
+        Sleep(20);
+    }
+    return 0;
 }
 
 // The second watcher: looks at every top-level window of the uninstaller as
@@ -395,6 +438,9 @@ static void ReportBox(HWND box) {
         }
     }
     ReportMainWindow("box", box);
+    // The progress window is gone before the restart question.
+    struct Search progress = {CONTROL_STEP_LINE, NULL};
+    Report("box.progress_present", "%d", FindUninstallerDialog(&progress) ? 1 : 0);
 }
 
 // --- the steps -----------------------------------------------------------------
@@ -444,12 +490,95 @@ static BOOL StepDialog(struct Run* run, const char* unused) {
     return TRUE;
 }
 
+// The count of a text "12,345 files removed": its digits, or -1 for none.
+static long CountIn(const char* text) {
+    long count = -1;
+    for (const char* c = text; *c != '\0'; c++) {
+        if (*c >= '0' && *c <= '9') {
+            count = (count < 0 ? 0 : count * 10) + (*c - '0');
+        }
+    }
+    return count;
+}
+
+static BOOL StepProgress(struct Run* run, const char* unused) {
+    (void)unused;
+    if (!WaitForWindow(run, CONTROL_STEP_LINE, "progress")) {
+        return FALSE;
+    }
+    HWND window = run->current;
+    Report("progress.found", "1");
+    ReportCaption("progress.caption", window);
+    Report("progress.style", "0x%08lX", (unsigned long)GetWindowLongA(window, GWL_STYLE));
+    Report("progress.exstyle", "0x%08lX", (unsigned long)GetWindowLongA(window, GWL_EXSTYLE));
+    Report("progress.owner_is_main", "%d",
+           GetWindow(window, GW_OWNER) == FindWindowA(NULL, kMainTitle) ? 1 : 0);
+    Report("progress.foreground", "%d", GetForegroundWindow() == window ? 1 : 0);
+    ReportText("progress.first_step", window, CONTROL_STEP_LINE);
+    ReportMainWindow("progress", window);
+    // No way to close it: its close message, the system menu's Close, Alt+F4.
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    PostMessageA(window, WM_SYSKEYDOWN, VK_F4, 0x20000000);
+    BOOL closed_early = FALSE;
+    long last = -1;
+    int counts = 0, decreased = 0, readings = 0;
+    char previous_step[TEXT_ROOM] = "";
+    int steps = 0;
+    DWORD start = GetTickCount();
+    // The work itself may take longer than one wait for a window: a slow
+    // machine removes 20,000 files in more than --timeout.
+    while (IsWindow(window) && GetTickCount() - start < 4 * g_timeout_ms) {
+        char text[TEXT_ROOM];
+        text[0] = '\0';
+        GetDlgItemTextA(window, CONTROL_FILE_COUNT, text, TEXT_ROOM);
+        long count = CountIn(text);
+        if (count >= 0) {
+            readings++;
+            if (count > last) {
+                counts++;
+                if (counts == 2) {
+                    ReportText("progress.count_text", window, CONTROL_FILE_COUNT);
+                }
+            } else if (count < last) {
+                decreased++;
+            }
+            last = count > last ? count : last;
+        }
+        text[0] = '\0';
+        GetDlgItemTextA(window, CONTROL_STEP_LINE, text, TEXT_ROOM);
+        if (text[0] != '\0' && lstrcmpA(text, previous_step) != 0) {
+            steps++;
+            lstrcpynA(previous_step, text, TEXT_ROOM);
+            ReportText("progress.step", window, CONTROL_STEP_LINE);
+        }
+        if (GetTickCount() - start < 300 && WaitForSingleObject(run->process.hProcess, 0) == 0) {
+            closed_early = TRUE;
+        }
+        PumpMessages();
+        Sleep(50);
+    }
+    Report("progress.counts_increasing", "%d", counts);
+    Report("progress.count_decreased", "%d", decreased);
+    Report("progress.count_readings", "%d", readings);
+    Report("progress.count_last", "%ld", last);
+    Report("progress.steps", "%d", steps);
+    Report("progress.closed_early", "%d", closed_early ? 1 : 0);
+    BOOL gone = !IsWindow(window);
+    Report("progress.gone", "%d", gone ? 1 : 0);
+    run->current = NULL;
+    return gone ? TRUE : Fail("progress", "the window stayed");
+}
+
 static BOOL StepBox(struct Run* run, const char* unused) {
     (void)unused;
     if (!WaitForWindow(run, CONTROL_BOX_TEXT, "box")) {
         return FALSE;
     }
     Report("box.found", "1");
+    if (g_ok_tick != 0) {
+        Report("box.after_ok_ms", "%lu", GetTickCount() - g_ok_tick);
+    }
     ReportBox(run->current);
     return TRUE;
 }
@@ -488,6 +617,7 @@ static BOOL StepClick(struct Run* run, int id, const char* step) {
 
 static BOOL StepOk(struct Run* run, const char* unused) {
     (void)unused;
+    g_ok_tick = GetTickCount();
     return StepClick(run, IDOK, "ok");
 }
 
@@ -691,6 +821,7 @@ static const struct StepKind kSteps[] = {
     {"escape", StepEscape},
     {"close", StepClose},
     {"locale", StepLocale},
+    {"progress", StepProgress},
     {"end", StepEnd},
     {"settle:", StepSettle},
     {"second:", StepSecond},
@@ -748,6 +879,12 @@ static void ReportSummary(void) {
     Report("hook.show_events", "%ld", g_watch.show_events);
     Report("shown", "%ld", g_watch.shown_count);
     Report("second.events", "%ld", g_watch.second_events);
+    Report("progress.seen", "%ld", g_watch.progress_seen);
+    if (g_ping_main) {
+        Report("main.pings", "%ld", g_watch.pings);
+        Report("main.ping_max_ms", "%ld", g_watch.ping_max_ms);
+        Report("main.ping_failures", "%ld", g_watch.ping_failures);
+    }
 }
 
 static void FinishProcess(struct Run* run, BOOL steps_ok) {
@@ -786,6 +923,8 @@ static int ParseOptions(int argc, char** argv, const char** await_class) {
             g_timeout_ms = (DWORD)atol(argv[first] + 10);
         } else if (StartsWith(argv[first], "--await-window=")) {
             *await_class = argv[first] + 15;
+        } else if (lstrcmpA(argv[first], "--ping-main") == 0) {
+            g_ping_main = TRUE;
         } else if (StartsWith(argv[first], "--dialog-caption=")) {
             g_dialog_caption = argv[first] + 17;
         } else {
@@ -797,6 +936,8 @@ static int ParseOptions(int argc, char** argv, const char** await_class) {
 
 // Starts the uninstaller suspended, puts both watchers in place, then lets
 // it run: no window of it can come before the watch.
+static HANDLE g_pinger;
+
 static BOOL StartWatched(char* command_line, struct Run* run, HWINEVENTHOOK* hook, HANDLE* poller) {
     if (!StartProcess(command_line, &run->process)) {
         Report("error", "start: CreateProcessA failed, error %lu", GetLastError());
@@ -808,6 +949,9 @@ static BOOL StartWatched(char* command_line, struct Run* run, HWINEVENTHOOK* hoo
                             WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
     Report("hook.installed", "%d", *hook != NULL ? 1 : 0);
     *poller = CreateThread(NULL, 0, PollWindows, NULL, 0, NULL);
+    if (g_ping_main) {
+        g_pinger = CreateThread(NULL, 0, PingMain, NULL, 0, NULL);
+    }
     ResumeThread(run->process.hThread);
     Report("started", "%lu", g_watch.pid);
     return TRUE;
@@ -818,6 +962,10 @@ static void StopWatching(HWINEVENTHOOK hook, HANDLE poller) {
     if (poller != NULL) {
         WaitForSingleObject(poller, 5000);
         CloseHandle(poller);
+    }
+    if (g_pinger != NULL) {
+        WaitForSingleObject(g_pinger, 5000);
+        CloseHandle(g_pinger);
     }
     ReportSummary();
     if (hook != NULL) {

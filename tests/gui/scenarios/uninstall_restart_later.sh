@@ -29,7 +29,7 @@ gui_expect run box.main_present 1
 gui_expect run box.main_visible 0
 gui_expect run cancel.closed 1
 gui_expect run exit_code 0
-gui_expect run shown 2
+gui_expect_shown run 2
 gui_expect_hidden_main run
 
 # Before the restart: the uninstall has run, the cleanup waits. (The live

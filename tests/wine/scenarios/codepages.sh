@@ -161,7 +161,7 @@ whole_cycle() {
     drive run 'W:\' --await-window=WKSchedulerWindow "$UNINSTALL_COMMAND" dialog ok box cancel
     expect run await.found WKSchedulerWindow
     expect_texts run
-    expect run shown 2
+    gui_expect_shown run 2
     expect_scheduler_ended
     expect_right_programs
     wk_assert_value "$WK_RUNONCE_KEY" WKCleanup "$WK_RUNONCE_COMMAND"

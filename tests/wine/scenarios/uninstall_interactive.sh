@@ -73,7 +73,7 @@ case_whole_cycle() {
     gui_expect run await.found WKSchedulerWindow
     expect_dialog run
     expect_restart_question run 1
-    gui_expect run shown 2
+    gui_expect_shown run 2
     expect_scheduler_ended
     expect_uninstalled
     wk_snapshot after
@@ -121,11 +121,11 @@ case_no_regsvr32() {
         gui_expect run box.text "$(gui_text_with 1033 "$SYSTEM_FOLDER\\REGSVR32.EXE")" 1
         gui_expect_buttons run 1 1
         expect_restart_question run 2
-        gui_expect run shown 3
+        gui_expect_shown run 3
     else
         gui_drive_in run 'W:\' "$UNINSTALL_COMMAND /S" dialog ok box cancel
         expect_restart_question run 1
-        gui_expect run shown 2
+        gui_expect_shown run 2
     fi
     expect_dialog run
     expect_uninstalled
