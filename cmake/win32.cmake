@@ -10,11 +10,14 @@ enable_language(RC)
 # them.
 # -march=i486: Windows 98 runs on a 486, and the i686 default would use the
 # Pentium Pro's conditional moves (tests/static rejects every later
-# instruction).
+# instruction). -fomit-frame-pointer and -fno-optimize-sibling-calls: this
+# target keeps EBP as a frame pointer by default, and a sibling call of a
+# stdcall function moves its arguments; without both the code is 1 KB
+# smaller, and nothing here walks the stack (no SEH, no unwinding).
 set(WK_TINY_FLAGS -march=i486 -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -fno-unwind-tables -fstack-protector-strong -fno-threadsafe-statics
     -ffunction-sections -fdata-sections -mno-stack-arg-probe -fno-ident -flto -ffat-lto-objects
-    -mpreferred-stack-boundary=2
+    -mpreferred-stack-boundary=2 -fomit-frame-pointer -fno-optimize-sibling-calls
     -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
 
 # Build variants of the size accounting in the bench (bench/size.py) only:
@@ -90,7 +93,8 @@ if("relocations" IN_LIST WK_LEAVE_OUT)
     list(REMOVE_ITEM WK_HARDENED_LINK -Wl,--dynamicbase -Wl,--enable-reloc-section)
     list(APPEND WK_HARDENED_LINK -Wl,--disable-dynamicbase -Wl,--disable-reloc-section)
 endif()
-set(WK_TINY_LINK -nostdlib -static -s -flto -Os -march=i486 -fstack-protector-strong ${WK_HARDENED_LINK}
+set(WK_TINY_LINK -nostdlib -static -s -flto -Os -march=i486 -fomit-frame-pointer
+    -fno-optimize-sibling-calls -fstack-protector-strong ${WK_HARDENED_LINK}
     -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/wkuninstall.ld -Wl,-e,_WkStartup -Wl,--gc-sections
     -Wl,--file-alignment,512 -Wl,--subsystem,windows:4.0
     -Wl,--major-os-version,4 -Wl,--minor-os-version,0)
