@@ -17,6 +17,9 @@ import statistics
 import subprocess
 
 EXE_LIMIT = 16384
+# The room the EXE was given: the unprotected 16 KB, its protections, and the
+# judged folders, the progress window and the log of every run.
+EXE_BUDGET = 24576
 TARGET_RMDIR = 0.2
 TARGET_RM = 1.8
 TARGET_MEMORY = 0.05
@@ -352,6 +355,8 @@ def main():
         "| every byte of WKUNINSTALL.EXE over %s accounted for by feature | %s bytes: %s | %s |"
         % ("{:,}".format(EXE_LIMIT), "{:,}".format(exe_size), accounted,
            yes_no(size_info["shipped"] == exe_size)),
+        "| WKUNINSTALL.EXE within its budget of %s bytes | %s bytes | %s |"
+        % ("{:,}".format(EXE_BUDGET), "{:,}".format(exe_size), yes_no(exe_size <= EXE_BUDGET)),
     ]
 
     start_rows = ["| program | runs | dialog exists (median) | dialog visible | "
