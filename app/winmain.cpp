@@ -82,7 +82,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     // The cleanup switch wins over the quiet one.
     BOOL cleanup = HasSwitch(commandLine, kCleanupSwitch, "-C");
     BOOL quiet = !cleanup && HasSwitch(commandLine, "/Q", "-Q");
-    if (FindWindowA(NULL, "WKUninstall") != NULL) {
+    if (FindWindowA(NULL, kMainWindowTitle) != NULL) {
         return quiet ? ERROR_INSTALL_ALREADY_RUNNING : 0;
     }
     // Every run that goes ahead has its log, in every mode.

@@ -14,10 +14,14 @@ enable_language(RC)
 # target keeps EBP as a frame pointer by default, and a sibling call of a
 # stdcall function moves its arguments; without both the code is 1 KB
 # smaller, and nothing here walks the stack (no SEH, no unwinding).
+# -malign-data=abi: each constant and variable keeps the alignment its type
+# needs, where GCC would start every array of 32 bytes or more (the log's
+# words, the registry keys) on a 32-byte boundary, with up to 31 bytes of
+# zeroes before it: 156 bytes of read-only data less.
 set(WK_TINY_FLAGS -march=i486 -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -fno-unwind-tables -fstack-protector-strong -fno-threadsafe-statics
     -ffunction-sections -fdata-sections -mno-stack-arg-probe -fno-ident -flto -ffat-lto-objects
-    -mpreferred-stack-boundary=2 -fomit-frame-pointer -fno-optimize-sibling-calls
+    -mpreferred-stack-boundary=2 -malign-data=abi -fomit-frame-pointer -fno-optimize-sibling-calls
     -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
 
 # Build variants of the size accounting in the bench (bench/size.py) only:
@@ -93,7 +97,7 @@ if("relocations" IN_LIST WK_LEAVE_OUT)
     list(REMOVE_ITEM WK_HARDENED_LINK -Wl,--dynamicbase -Wl,--enable-reloc-section)
     list(APPEND WK_HARDENED_LINK -Wl,--disable-dynamicbase -Wl,--disable-reloc-section)
 endif()
-set(WK_TINY_LINK -nostdlib -static -s -flto -Os -march=i486 -fomit-frame-pointer
+set(WK_TINY_LINK -nostdlib -static -s -flto -Os -march=i486 -malign-data=abi -fomit-frame-pointer
     -fno-optimize-sibling-calls -fstack-protector-strong ${WK_HARDENED_LINK}
     -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/wkuninstall.ld -Wl,-e,_WkStartup -Wl,--gc-sections
     -Wl,--file-alignment,512 -Wl,--subsystem,windows:4.0

@@ -7,9 +7,12 @@
 // WININIT.INI is a small file; anything larger is not one we should rewrite.
 static const DWORD kLargestWininit = 64 * 1024;
 
+// The section's header line as it is written; a line read matches it in
+// any case, without the line break.
+static const char kRenameHeader[] = "[rename]\r\n";
+
 static BOOL MatchesRenameHeader(const char* line, DWORD length) {
-    static const char kHeader[] = "[rename]";
-    const DWORD headerLength = sizeof(kHeader) - 1;
+    const DWORD headerLength = sizeof(kRenameHeader) - 3;
     if (length < headerLength) {
         return FALSE;
     }
@@ -18,7 +21,7 @@ static BOOL MatchesRenameHeader(const char* line, DWORD length) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
         }
-        if (c != kHeader[i]) {
+        if (c != kRenameHeader[i]) {
             return FALSE;
         }
     }
@@ -67,7 +70,8 @@ DWORD AddRenameLine(const char* text, DWORD length, const char* shortPath, char*
     DWORD used = 0;
     BOOL fits =
         Put(out, room, &used, text, insert) && (!needsBreak || Put(out, room, &used, "\r\n", 2)) &&
-        (found || Put(out, room, &used, "[rename]\r\n", 10)) && Put(out, room, &used, "NUL=", 4) &&
+        (found || Put(out, room, &used, kRenameHeader, sizeof(kRenameHeader) - 1)) &&
+        Put(out, room, &used, "NUL=", 4) &&
         Put(out, room, &used, shortPath, static_cast<DWORD>(lstrlenA(shortPath))) &&
         Put(out, room, &used, "\r\n", 2) && Put(out, room, &used, text + insert, length - insert);
     return fits ? used : 0;

@@ -92,8 +92,7 @@ LONG ReadProgramsFolder(char* folder, DWORD size) {
 
 LONG RemoveUninstallEntry() {
     char entryKey[MAX_PATH];
-    wsprintfA(entryKey, "software\\microsoft\\windows\\currentversion\\uninstall\\%s",
-              kProductName);
+    wsprintfA(entryKey, "%s\\%s", kUninstallKey, kProductName);
     HKEY key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, entryKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
         RegDeleteValueA(key, "DisplayName");
