@@ -185,12 +185,12 @@ gui_expect() {
 
 # gui_expect_shown <label> <n>: the run showed <n> windows (dialog, boxes),
 # and the progress window too when the work after OK lasted more than a
-# second, as a loaded machine can make even a small uninstall last; it never
-# comes before that second.
+# second, as a loaded machine can make even a small uninstall last, or a
+# warning that waited for its OK; it never comes before that second.
 gui_expect_shown() {
     local seen
     seen=$(gui_get "$1" progress.seen)
-    if [ "$seen" = 1 ] && [ "$(gui_get "$1" box.after_ok_ms)" -lt 1000 ]; then
+    if [ "$seen" = 1 ] && [ "$(gui_get "$1" progress.after_ok_ms)" -lt 1000 ]; then
         wk_fail "$1: the progress window came within a second of OK"
     fi
     gui_expect "$1" shown $(($2 + seen))

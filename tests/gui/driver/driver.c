@@ -92,7 +92,8 @@ struct Watch {
     HWND shown[MAX_SHOWN];  // its top-level windows seen visible (poll)
     volatile LONG shown_count;
     volatile LONG stop;
-    volatile LONG progress_seen;  // a window with the step line, by the poll
+    volatile LONG progress_seen;   // a window with the step line, by the poll
+    volatile DWORD progress_tick;  // when the poll first saw it
     volatile LONG pings, ping_max_ms, ping_failures;
 };
 static BOOL g_ping_main = FALSE;
@@ -227,7 +228,8 @@ static BOOL CALLBACK PollWindow(HWND window, LPARAM unused) {
     if (IsWindowVisible(window)) {
         NoteShown(window);
     }
-    if (GetDlgItem(window, CONTROL_STEP_LINE) != NULL) {
+    if (GetDlgItem(window, CONTROL_STEP_LINE) != NULL && !g_watch.progress_seen) {
+        g_watch.progress_tick = GetTickCount();
         g_watch.progress_seen = 1;
     }
     return TRUE;
@@ -880,6 +882,11 @@ static void ReportSummary(void) {
     Report("shown", "%ld", g_watch.shown_count);
     Report("second.events", "%ld", g_watch.second_events);
     Report("progress.seen", "%ld", g_watch.progress_seen);
+    if (g_watch.progress_seen && g_ok_tick != 0) {
+        // From OK to the first sight of the progress window: at least the
+        // second of work it waits for.
+        Report("progress.after_ok_ms", "%lu", g_watch.progress_tick - g_ok_tick);
+    }
     if (g_ping_main) {
         Report("main.pings", "%ld", g_watch.pings);
         Report("main.ping_max_ms", "%ld", g_watch.ping_max_ms);
