@@ -100,8 +100,9 @@ static BOOL g_ping_main = FALSE;
 
 static struct Watch g_watch;
 static DWORD g_timeout_ms = 30000;
-// When OK was clicked: a message box after it reports the time since
-// (box.after_ok_ms), the length of the work that OK started.
+// When the first OK was clicked (the confirmation dialog's, which starts the
+// work; a warning's OK later does not restart the clock): a message box after
+// it reports the time since (box.after_ok_ms), the length of the work so far.
 static DWORD g_ok_tick;
 
 // --- reporting --------------------------------------------------------------
@@ -235,7 +236,13 @@ static BOOL CALLBACK PollWindow(HWND window, LPARAM unused) {
     return TRUE;
 }
 
-// The pinger: is the hidden main window answering at every moment?
+// The pinger: is the hidden main window answering at every moment? A window
+// that leaves a sent message unanswered for five seconds is what Windows
+// marks as not responding; that is the limit of each ping. The slowest
+// answer is reported beside it (main.ping_max_ms): on an idle machine it is
+// well under a second, on a loaded one a single call of Wine can take longer.
+static const UINT kPingLimitMs = 5000;
+
 static DWORD WINAPI PingMain(LPVOID unused) {
     (void)unused;
     while (!g_watch.stop) {
@@ -243,7 +250,8 @@ static DWORD WINAPI PingMain(LPVOID unused) {
         if (main != NULL && IsWindow(main)) {
             DWORD_PTR result = 0;
             DWORD start = GetTickCount();
-            LRESULT ok = SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result);
+            LRESULT ok =
+                SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, kPingLimitMs, &result);
             LONG took = (LONG)(GetTickCount() - start);
             if (ok != 0) {
                 InterlockedIncrement(&g_watch.pings);
@@ -619,7 +627,9 @@ static BOOL StepClick(struct Run* run, int id, const char* step) {
 
 static BOOL StepOk(struct Run* run, const char* unused) {
     (void)unused;
-    g_ok_tick = GetTickCount();
+    if (g_ok_tick == 0) {
+        g_ok_tick = GetTickCount();
+    }
     return StepClick(run, IDOK, "ok");
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The progress window of a long interactive uninstall, and its absence from a
 # short one. A thread of the driver sends WM_NULL to the hidden main window
-# every 20 ms for the whole run: it must answer within a second every time,
-# before, during and after the work.
+# every 20 ms for the whole run: it must answer every time within the five
+# seconds after which Windows calls a window not responding, before, during
+# and after the work.
 #   long    a data folder of 20,000 files: the window appears, has no close
 #           box and survives WM_CLOSE, SC_CLOSE and Alt+F4, its count grows
 #           and never goes back, and it is gone before the restart question;
@@ -88,9 +89,10 @@ else
 fi
 echo "progress_$case: the driver's run took $((SECONDS - started)) s" >&2
 grep -E "^(progress\.|main\.ping)" "$WK_HARNESS/run.report" >&2 || true
-# SendMessageTimeout itself holds the limit of a second: a failure is a
-# message not answered in time. (The slowest answer, main.ping_max_ms in the
-# log, also holds the driver's own wait for the CPU on a loaded machine.)
+# SendMessageTimeout itself holds the limit of five seconds after which
+# Windows calls a window not responding: a failure is a message not answered
+# in time. (The slowest answer, main.ping_max_ms in the log, also holds the
+# driver's own wait for the CPU on a loaded machine.)
 gui_expect run main.ping_failures 0
 pings=$(gui_get run main.pings)
 [ "$pings" -ge 3 ] || wk_fail "run: only $pings answers of the main window"
