@@ -380,6 +380,12 @@ def main():
         cells = [c.strip() for c in line.strip("|").split("|")]
         if cells[-1] == "**no**":
             reading.append("- **Not met**: %s (measured %s)." % (cells[0], cells[1]))
+    if exe_size > EXE_BUDGET:
+        reading.append("- WKUNINSTALL.EXE is %s bytes over its budget of %s: the judged folders, "
+                       "the progress window and the log of every run, each needed, do not fit "
+                       "together (their bytes are in the size by feature); the budget needs "
+                       "raising to %s." % ("{:,}".format(exe_size - EXE_BUDGET),
+                                           "{:,}".format(EXE_BUDGET), "{:,}".format(exe_size)))
     reading.append("- WKUNINSTALL.EXE is %d bytes over %d: the protections come before size "
                    "(see its size by feature); the file grows in steps of its file alignment "
                    "(512 bytes)." % (exe_size - EXE_LIMIT, EXE_LIMIT))
