@@ -165,28 +165,16 @@ static void OnProgramRan(const char* commandLine, int outcome, DWORD exitCode, D
 static const RunListener kLogListener = {OnStepBegins, OnStepEnds,   OnEntryRemoved,
                                          OnEntryLeft,  OnProgramRan, NULL};
 
-typedef BOOL(WINAPI* TokenInformationProc)(HANDLE token, DWORD what, LPVOID buffer, DWORD size,
-                                           LPDWORD length);
 const DWORD kTokenElevation = 20;
 
 // On the NT family: whether the token is elevated, which Windows Vista and
-// later tell; earlier systems refuse the question. GetTokenInformation is
-// found at run time: Windows 98 need not have it.
+// later tell; earlier systems refuse the question.
 static const char* Elevation() {
-    TokenInformationProc tokenInformation =
-        reinterpret_cast<TokenInformationProc>(reinterpret_cast<void (*)(void)>(
-            FindSystemFunction("advapi32.dll", "GetTokenInformation")));
-    HANDLE token;
     DWORD elevated = 0;
-    DWORD size;
-    const char* text = "unknown";
-    if (tokenInformation != NULL && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        if (tokenInformation(token, kTokenElevation, &elevated, sizeof(elevated), &size)) {
-            text = elevated != 0 ? "yes" : "no";
-        }
-        CloseHandle(token);
+    if (!QueryOwnToken(kTokenElevation, &elevated, sizeof(elevated))) {
+        return "unknown";
     }
-    return text;
+    return elevated != 0 ? "yes" : "no";
 }
 
 static void WriteHeader(const char* mode) {

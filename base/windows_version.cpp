@@ -8,3 +8,22 @@ FARPROC FindSystemFunction(const char* module, const char* name) {
     HMODULE handle = GetModuleHandleA(module);
     return handle != NULL ? GetProcAddress(handle, name) : NULL;
 }
+
+typedef BOOL(WINAPI* TokenInformationProc)(HANDLE token, DWORD what, LPVOID buffer, DWORD size,
+                                           LPDWORD length);
+
+BOOL QueryOwnToken(DWORD what, void* buffer, DWORD size) {
+    // GetProcAddress hands out a generic function pointer; the detour through
+    // void (*)(void) tells the compiler the cast to the real type is meant.
+    TokenInformationProc query =
+        reinterpret_cast<TokenInformationProc>(reinterpret_cast<void (*)(void)>(
+            FindSystemFunction("advapi32.dll", "GetTokenInformation")));
+    HANDLE token;
+    if (query == NULL || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return FALSE;
+    }
+    DWORD length;
+    BOOL answered = query(token, what, buffer, size, &length);
+    CloseHandle(token);
+    return answered;
+}

@@ -12,3 +12,9 @@ BOOL IsWindows9x();
 // loaded ("kernel32.dll", "advapi32.dll"), or NULL where this Windows lacks
 // it: what is newer than Windows 98 is found this way, never imported.
 FARPROC FindSystemFunction(const char* module, const char* name);
+
+// Asks GetTokenInformation (found at run time: Windows 98 need not have it)
+// about this process's own token: `what` is the class (TokenUser 1,
+// TokenElevation 20), answered into `buffer` of `size` bytes. FALSE when the
+// system lacks the call, the token cannot be opened or the class is refused.
+BOOL QueryOwnToken(DWORD what, void* buffer, DWORD size);

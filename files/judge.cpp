@@ -66,7 +66,6 @@ typedef DWORD(WINAPI* FinalPathProc)(HANDLE file, LPSTR path, DWORD size, DWORD 
 typedef BOOL(WINAPI* QueryProc)(HANDLE object, DWORD what, LPVOID buffer, DWORD size,
                                 LPDWORD needed);
 
-// A function of a loaded system library, or NULL where the system lacks it.
 // ---- Owners ------------------------------------------------------------------
 
 // A SID: revision 1, the count of sub-authorities, the six bytes of the
@@ -117,21 +116,13 @@ static void ReadOwnerRule(OwnerRule* rule) {
     ZeroMemory(rule, sizeof(*rule));
     rule->queryOwner = reinterpret_cast<QueryProc>(reinterpret_cast<void (*)(void)>(
         FindSystemFunction("advapi32.dll", "GetKernelObjectSecurity")));
-    QueryProc tokenInformation = reinterpret_cast<QueryProc>(reinterpret_cast<void (*)(void)>(
-        FindSystemFunction("advapi32.dll", "GetTokenInformation")));
-    HANDLE token;
-    if (tokenInformation == NULL || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        return;
-    }
     void* buffer[32];  // a TOKEN_USER begins with the pointer to its SID
-    DWORD length;
-    if (tokenInformation(token, kTokenUser, buffer, sizeof(buffer), &length)) {
+    if (QueryOwnToken(kTokenUser, buffer, sizeof(buffer))) {
         const BYTE* sid = static_cast<const BYTE*>(buffer[0]);
         if (SidLength(sid) <= kSidRoom) {
             memcpy(rule->user, sid, SidLength(sid));
         }
     }
-    CloseHandle(token);
 }
 
 // TRUE when the link held by `link` was made by someone whose links are
