@@ -94,7 +94,6 @@ static void RunController(HWND window) {
             UninstallProduct();
             EndProgress();
             Working = FALSE;
-            ReleaseFolders();
             AskForRestart(window);
         }
     }
