@@ -13,6 +13,8 @@ Everything it needs comes from the environment:
     WK_SIGN_PASS_FILE      a file holding the key's password (first line),
                            when the key has one
     WK_SIGN_TIMESTAMP_URL  an RFC 3161 time-stamping service (optional)
+    WK_SIGN_TSA_CA         the trusted certificates the time stamp is checked
+                           against (default: osslsigncode's, the system's CAs)
     WK_SIGN_CA             the trusted certificates the signature is checked
                            against (default: WK_SIGN_CERT)
     WK_SIGN_URL            the vendor's URL in the signature
@@ -96,10 +98,12 @@ def signing_inputs(environ):
         "pass_file": environ.get("WK_SIGN_PASS_FILE") or None,
         "ca": environ.get("WK_SIGN_CA") or environ["WK_SIGN_CERT"],
         "timestamp_url": environ.get("WK_SIGN_TIMESTAMP_URL") or None,
+        "tsa_ca": environ.get("WK_SIGN_TSA_CA") or None,
         "url": environ.get("WK_SIGN_URL") or DEFAULT_URL,
     }
     for variable, key in (("WK_SIGN_CERT", "cert"), ("WK_SIGN_KEY", "key"),
-                          ("WK_SIGN_PASS_FILE", "pass_file"), ("WK_SIGN_CA", "ca")):
+                          ("WK_SIGN_PASS_FILE", "pass_file"), ("WK_SIGN_CA", "ca"),
+                          ("WK_SIGN_TSA_CA", "tsa_ca")):
         path = inputs[key]
         if path is not None and not os.path.isfile(path):
             raise ReleaseError("%s names %s, which is no file" % (variable, path))
@@ -178,10 +182,17 @@ def fix_checksum(path):
 def check_signed(inputs, exe, signed, scratch):
     """The signed file verifies, keeps a right checksum, and is the build's EXE
     once its signature is removed."""
-    report = run(["osslsigncode", "verify", "-CAfile", inputs["ca"], "-in", signed],
-                 "verifying the signature against %s (WK_SIGN_CA)" % inputs["ca"])
+    command = ["osslsigncode", "verify", "-CAfile", inputs["ca"], "-in", signed]
+    if inputs["tsa_ca"]:
+        command += ["-TSA-CAfile", inputs["tsa_ca"]]
+    report = run(command, "verifying the signature against %s (WK_SIGN_CA)" % inputs["ca"])
     if "Signature verification: ok" not in report:
         raise ReleaseError("the signature did not verify:\n" + report.strip())
+    # osslsigncode verify succeeds even when the time stamp's own signature
+    # does not verify: that line is read here.
+    if inputs["timestamp_url"] and "Timestamp Server Signature verification: ok" not in report:
+        raise ReleaseError("the time stamp of %s did not verify against WK_SIGN_TSA_CA:\n%s"
+                           % (inputs["timestamp_url"], report.strip()))
     with open(signed, "rb") as f:
         if not checksum_is_right(f.read()):
             raise ReleaseError("the signed EXE's PE checksum is wrong")

@@ -17,18 +17,24 @@ tests/static/check_exe.py reads both. The test classes:
     PasswordTest       a key with a password, read from WK_SIGN_PASS_FILE:
                        signed, and the password on no command line and in no
                        output
+    TimestampTest      an RFC 3161 time stamp from a throwaway time-stamping
+                       service on the loopback: in the signature and checked;
+                       a service that is not trusted or does not answer
+                       stops the release
     RefusalTest        each reason to sign nothing: a clear message, an exit
                        code, and no file in the release folder that looks like
                        a release, not even one of an earlier run
 """
 
 import hashlib
+import http.server
 import os
 import shutil
 import stat
 import struct
 import subprocess
 import sys
+import threading
 import unittest
 
 sys.dont_write_bytecode = True
@@ -281,6 +287,111 @@ class PasswordTest(unittest.TestCase):
         self.assertIn("-readpass " + self.pass_file, command_lines)
         self.assertNotIn("Throwaway-pass", command_lines)
         self.assertNotIn("Throwaway-pass", done.stdout + done.stderr)
+
+
+# The throwaway time-stamping service's settings for "openssl ts -reply".
+TSA_CONFIG = """\
+[req]
+distinguished_name = dn
+[dn]
+[tsa_certificate]
+extendedKeyUsage = critical,timeStamping
+keyUsage = critical,digitalSignature
+[tsa]
+default_tsa = throwaway
+[throwaway]
+serial = tsa-serial
+signer_cert = tsa.pem
+signer_key = tsa.key
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256, sha384, sha512, sha1
+accuracy = secs:1
+ess_cert_id_alg = sha256
+"""
+
+
+class TimeStampService(http.server.BaseHTTPRequestHandler):
+    """Answers each RFC 3161 query with "openssl ts -reply" in its folder."""
+
+    folder = None
+
+    def do_POST(self):
+        query = os.path.join(self.folder, "query.tsq")
+        reply = os.path.join(self.folder, "reply.tsr")
+        with open(query, "wb") as f:
+            f.write(self.rfile.read(int(self.headers["Content-Length"])))
+        quiet(["openssl", "ts", "-reply", "-config", "tsa.cnf", "-queryfile", query,
+               "-out", reply], cwd=self.folder)
+        data = read(reply)
+        self.send_response(200)
+        self.send_header("Content-Type", "application/timestamp-reply")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def log_message(self, *args):
+        pass
+
+
+class TimestampTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        keys = cls.keys = Certificates(os.path.join(SCRATCH, "timestamp"))
+        cls.key = keys.key("vendor.key")
+        cls.cert = keys.certificate("vendor.pem", cls.key, NOW_START, NOW_END)
+        with open(keys.path("tsa.cnf"), "w") as f:
+            f.write(TSA_CONFIG)
+        with open(keys.path("tsa-serial"), "w") as f:
+            f.write("01\n")
+        quiet(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "tsa.key",
+               "-out", "tsa.pem", "-days", "2", "-subj", "/CN=Throwaway TSA", "-config",
+               "tsa.cnf", "-extensions", "tsa_certificate"], cwd=keys.folder)
+        cls.tsa = keys.path("tsa.pem")
+        handler = type("Service", (TimeStampService,), {"folder": keys.folder})
+        cls.server = http.server.HTTPServer(("127.0.0.1", 0), handler)
+        cls.url = "http://127.0.0.1:%d/" % cls.server.server_address[1]
+        cls.thread = threading.Thread(target=cls.server.serve_forever, daemon=True)
+        cls.thread.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.shutdown()
+        cls.server.server_close()
+
+    def release(self, **signing):
+        out = self.keys.path("out")
+        shutil.rmtree(out, ignore_errors=True)
+        return out, run_release(out, WK_SIGN_CERT=self.cert, WK_SIGN_KEY=self.key, **signing)
+
+    def test_time_stamped_and_checked(self):
+        out, done = self.release(WK_SIGN_TIMESTAMP_URL=self.url, WK_SIGN_TSA_CA=self.tsa)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        report = subprocess.run(["osslsigncode", "verify", "-CAfile", self.cert, "-TSA-CAfile",
+                                 self.tsa, "-in", os.path.join(out, "WKUNINSTALL.EXE")],
+                                capture_output=True, text=True).stdout
+        self.assertIn("Timestamp Server Signature verification: ok", report)
+        self.assertIn("Signature verification: ok", report)
+
+    def test_a_time_stamp_that_does_not_verify_or_never_comes_stops_it(self):
+        # A port where nothing listens: the service just shut down.
+        silent = http.server.HTTPServer(("127.0.0.1", 0), TimeStampService)
+        nowhere = "http://127.0.0.1:%d/" % silent.server_address[1]
+        silent.server_close()
+        cases = [
+            ("a service the system's CAs do not trust", dict(WK_SIGN_TIMESTAMP_URL=self.url),
+             "the time stamp of %s did not verify" % self.url),
+            ("a service checked against another certificate",
+             dict(WK_SIGN_TIMESTAMP_URL=self.url, WK_SIGN_TSA_CA=self.cert),
+             "did not verify against WK_SIGN_TSA_CA"),
+            ("no service", dict(WK_SIGN_TIMESTAMP_URL=nowhere), "signing failed"),
+        ]
+        for what, signing, message in cases:
+            with self.subTest(what):
+                out, done = self.release(**signing)
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                self.assertIn(message, done.stderr)
+                self.assertEqual(os.listdir(out), [])
 
 
 class RefusalTest(unittest.TestCase):
