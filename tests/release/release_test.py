@@ -4,6 +4,7 @@ certificates made at test time in the test's own scratch folder.
 
     release_test.py <WKUNINSTALL.EXE of the build> <scratch folder> make
     release_test.py <WKUNINSTALL.EXE of the build> <scratch folder> [test class ...]
+    release_test.py zero <file>     (the PE checksum set to zero, for ChecksumTest)
 
 "make" is the fixture of the others: a certificate and key in
 <scratch>/keys, the release made from them in <scratch>/out, and the signed
@@ -14,6 +15,8 @@ tests/static/check_exe.py reads both. The test classes:
                        that certificate and no other, a changed byte breaks
                        it, without it the file is the build's EXE, the PE
                        checksum is right, SHA256SUMS holds the file's digest
+    ChecksumTest       an osslsigncode that leaves the PE checksum wrong: the
+                       release makes it right, and the signature still holds
     PasswordTest       a key with a password, read from WK_SIGN_PASS_FILE:
                        signed, and the password on no command line and in no
                        output
@@ -255,6 +258,45 @@ exec "$real" "$@"
 """
 
 
+# An osslsigncode that signs and then leaves the PE checksum zero, as a
+# version that does not update it would.
+CHECKSUM_ZEROING = """#!/bin/sh
+real=$(PATH=$(printf '%%s' "$PATH" | sed 's|^[^:]*:||') command -v osslsigncode)
+"$real" "$@" || exit $?
+if [ "$1" = sign ]; then
+    for out; do :; done
+    %s '%s' zero "$out"
+fi
+"""
+
+
+class ChecksumTest(unittest.TestCase):
+    def test_a_checksum_that_signing_left_wrong_is_made_right(self):
+        keys = Certificates(os.path.join(SCRATCH, "checksum"))
+        key = keys.key("vendor.key")
+        cert = keys.certificate("vendor.pem", key, NOW_START, NOW_END)
+        tools = keys.path("tools")
+        os.makedirs(tools)
+        with open(os.path.join(tools, "osslsigncode"), "w") as f:
+            f.write(CHECKSUM_ZEROING % (sys.executable, os.path.abspath(__file__)))
+        os.chmod(os.path.join(tools, "osslsigncode"), stat.S_IRWXU)
+        out = keys.path("out")
+        done = run_release(out, path=tools, WK_SIGN_CERT=cert, WK_SIGN_KEY=key)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        data = read(os.path.join(out, "WKUNINSTALL.EXE"))
+        (field,) = struct.unpack_from("<I", data, pe_checksum.checksum_offset(data))
+        self.assertEqual(field, pe_checksum.pe_checksum(data))
+        ok, report = verify(os.path.join(out, "WKUNINSTALL.EXE"), cert)
+        self.assertTrue(ok, report)
+
+
+def zero_checksum(path):
+    data = bytearray(read(path))
+    struct.pack_into("<I", data, pe_checksum.checksum_offset(data), 0)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 class PasswordTest(unittest.TestCase):
     PASSWORD = "Throwaway-pass phrase 7311"
 
@@ -467,6 +509,9 @@ class RefusalTest(unittest.TestCase):
 
 def main(argv):
     global EXE, SCRATCH
+    if len(argv) == 3 and argv[1] == "zero":  # the osslsigncode of ChecksumTest
+        zero_checksum(argv[2])
+        return 0
     if len(argv) < 3:
         sys.stderr.write(__doc__)
         return 2
