@@ -244,7 +244,8 @@ class SignedReleaseTest(unittest.TestCase):
     def test_sha256sums_holds_the_signed_exes_digest(self):
         with open(os.path.join(self.out, "SHA256SUMS")) as f:
             sums = f.read()
-        self.assertEqual(sums, "%s  WKUNINSTALL.EXE\n" % hashlib.sha256(read(self.signed)).hexdigest())
+        digest = hashlib.sha256(read(self.signed)).hexdigest()
+        self.assertEqual(sums, "%s  WKUNINSTALL.EXE\n" % digest)
         done = subprocess.run(["sha256sum", "--check", "--strict", "SHA256SUMS"], cwd=self.out,
                               capture_output=True, text=True)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)

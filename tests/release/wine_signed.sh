@@ -8,7 +8,8 @@
 # never loads it, and neither may it change what the program does.
 source "$(dirname "${BASH_SOURCE[0]}")/../wine/lib.sh"
 
-[ -f "${WK_SIGNED_EXE:-}" ] || wk_fail "no signed EXE at [${WK_SIGNED_EXE:-}]: run release.make first"
+[ -f "${WK_SIGNED_EXE:-}" ] ||
+    wk_fail "no signed EXE at [${WK_SIGNED_EXE:-}]: run the test release.make first"
 WK_EXE=$WK_SIGNED_EXE
 PROGRAM='C:\Program Files\Kestrova\Waypoint Keeper'
 DATA="$PROGRAM\\Data"
