@@ -23,8 +23,8 @@ Everything it needs comes from the environment:
 
 In this order:
   1. the release folder loses any WKUNINSTALL.EXE and SHA256SUMS of an
-     earlier run, so that a run that stops leaves nothing that looks like a
-     release;
+     earlier run (and the signing folder of a run that was killed), so that a
+     run that stops leaves nothing that looks like a release;
   2. the certificate and key are checked: both given, the certificate valid
      now, the key opened (with its password file) and the certificate's own;
   3. the EXE is signed into a folder of its own inside the release folder,
@@ -52,6 +52,8 @@ import pe_checksum  # noqa: E402
 
 EXE_NAME = "WKUNINSTALL.EXE"
 SUMS_NAME = "SHA256SUMS"
+# The folder inside the release folder where the EXE is signed and checked.
+SIGNING_PREFIX = ".signing-"
 # The program's name and the vendor's URL, as the elevation prompt and the
 # file's Digital Signatures tab show them.
 PRODUCT_NAME = "Waypoint Keeper"
@@ -76,9 +78,13 @@ def run(command, what):
 
 
 def remove_stale_outputs(release_dir):
-    for name in (EXE_NAME, SUMS_NAME):
+    """The release of an earlier run, and the signing folder of one that was
+    killed half-way."""
+    for name in os.listdir(release_dir):
         path = os.path.join(release_dir, name)
-        if os.path.lexists(path):
+        if name.startswith(SIGNING_PREFIX) and os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path)
+        elif name in (EXE_NAME, SUMS_NAME):
             os.remove(path)
 
 
@@ -212,7 +218,7 @@ def release(exe, release_dir, environ, now):
     inputs = signing_inputs(environ)
     check_certificate_valid_now(inputs["cert"], now)
     check_key_is_the_certificates(inputs)
-    scratch = tempfile.mkdtemp(prefix=".signing-", dir=release_dir)
+    scratch = tempfile.mkdtemp(prefix=SIGNING_PREFIX, dir=release_dir)
     try:
         signed = os.path.join(scratch, EXE_NAME)
         sign(inputs, exe, signed)

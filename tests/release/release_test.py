@@ -438,7 +438,8 @@ class TimestampTest(unittest.TestCase):
 
 
 class RefusalTest(unittest.TestCase):
-    """Every case starts with the outputs of an earlier release in the folder."""
+    """Every case starts with the outputs of an earlier release in the folder,
+    and the signing folder of a run that was killed."""
 
     @classmethod
     def setUpClass(cls):
@@ -489,7 +490,8 @@ class RefusalTest(unittest.TestCase):
                 out = self.keys.path("out")
                 shutil.rmtree(out, ignore_errors=True)
                 os.makedirs(out)
-                for name in RELEASE_FILES:
+                os.makedirs(os.path.join(out, ".signing-killed"))
+                for name in RELEASE_FILES + [os.path.join(".signing-killed", "WKUNINSTALL.EXE")]:
                     with open(os.path.join(out, name), "w") as f:
                         f.write("an earlier release\n")
                 done = run_release(out, **signing)
