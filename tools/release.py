@@ -29,8 +29,8 @@ In this order:
      now, the key opened (with its password file) and the certificate's own;
   3. the EXE is signed into a folder of its own inside the release folder,
      its PE checksum made right, and the result checked: the signature
-     verifies, the checksum is right, and without its signature it is the
-     build's EXE byte for byte;
+     verifies (and its time stamp, when one was asked for), the checksum is
+     right, and without its signature it is the build's EXE byte for byte;
   4. only then the EXE and SHA256SUMS are moved into place.
 
 No password is ever put on a command line or printed: osslsigncode and
