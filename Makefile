@@ -4,7 +4,7 @@ NPROC := $(shell nproc)
 WIN32_DIR := build/win32
 NATIVE_DIR := build/native
 
-.PHONY: all deps build test demo bench fuzz screenshots format clean
+.PHONY: all deps build test release demo bench fuzz screenshots format clean
 
 all: build
 
@@ -24,6 +24,11 @@ build: deps
 # find, not to hide.
 test: build
 	@cd $(NATIVE_DIR) && ctest --output-on-failure -j$(NPROC)
+
+# The EXE of the build, signed with the vendor's certificate (WK_SIGN_CERT,
+# WK_SIGN_KEY; see the README), into build/release or WK_RELEASE_DIR.
+release: build
+	@python3 tools/release.py $(WIN32_DIR)/WKUNINSTALL.EXE
 
 demo: build
 	@bash tools/demo.sh
