@@ -587,7 +587,11 @@ class ProgressDialogTest(ResourceTest):
         self.assertLessEqual(abs(2 * y + height - 183), 1)
 
     def test_step_line_bar_and_count(self):
-        found = [(c["id"], c["class"], c["style"]) for c in self.dialog["controls"]]
+        # The bar is a CONTROL statement, which the resource compiler writes
+        # with its class by name; the dialog manager takes the name "Static"
+        # (in any case) for the same class as the atom 0x82.
+        found = [(c["id"], STATIC if str(c["class"]).upper() == "STATIC" else c["class"],
+                  c["style"]) for c in self.dialog["controls"]]
         # SS_OWNERDRAW | SS_SUNKEN for the bar; no button of any kind.
         self.assertEqual(found, [(1100, STATIC, TEXT_STYLE), (1102, STATIC, 0x5000100D),
                                  (1101, STATIC, TEXT_STYLE)])
