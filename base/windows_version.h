@@ -13,6 +13,15 @@ BOOL IsWindows9x();
 // it: what is newer than Windows 98 is found this way, never imported.
 FARPROC FindSystemFunction(const char* module, const char* name);
 
+// FindSystemFunction, typed as the function's own pointer type `Proc`.
+template <typename Proc>
+Proc FindSystemFunctionAs(const char* module, const char* name) {
+    // GetProcAddress hands out a generic function pointer; the detour through
+    // void (*)(void) tells the compiler the cast to the real type is meant.
+    return reinterpret_cast<Proc>(
+        reinterpret_cast<void (*)(void)>(FindSystemFunction(module, name)));
+}
+
 // Asks GetTokenInformation (found at run time: Windows 98 need not have it)
 // about this process's own token: `what` is the class (TokenUser 1,
 // TokenElevation 20), answered into `buffer` of `size` bytes. FALSE when the

@@ -76,8 +76,8 @@ add_custom_command(OUTPUT ${WK_ICON}
 # could read the icon while another still writes it.
 add_custom_target(wk_icon DEPENDS ${WK_ICON})
 set_source_files_properties(resources/wkuninstall.rc PROPERTIES OBJECT_DEPENDS
-    "${WK_ICON};${CMAKE_SOURCE_DIR}/resources/wkuninstall.manifest")
-set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/resources")
+    "${WK_ICON};${CMAKE_SOURCE_DIR}/resources/wkuninstall.manifest;${CMAKE_SOURCE_DIR}/base/version.h")
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/resources -I${CMAKE_SOURCE_DIR}")
 # The compiler must not turn our own memset and memcpy loops into calls to themselves.
 set_source_files_properties(platform/crt.cpp PROPERTIES COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")
 

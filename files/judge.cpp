@@ -284,7 +284,8 @@ void JudgeFolder(char* recorded, JudgedFolder* folder) {
             ReleaseHolds(folder);
             folder->NotHeldError = error;
             if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-                TellEntryLeft(recorded, kind, error);  // a folder that is gone stays nowhere
+                // a folder that is gone stays nowhere
+                TellEntryLeft(recorded, static_cast<LeftReason>(kind), error);
             }
             return;
         }
