@@ -1,6 +1,7 @@
 // Which family of Windows the uninstaller runs on.
 #pragma once
 
+#include "platform/proc_as.h"
 #include "platform/win32.h"
 
 // TRUE on Windows 95, 98 and Me, where GetVersion sets its top bit; FALSE on
@@ -16,10 +17,7 @@ FARPROC FindSystemFunction(const char* module, const char* name);
 // FindSystemFunction, typed as the function's own pointer type `Proc`.
 template <typename Proc>
 Proc FindSystemFunctionAs(const char* module, const char* name) {
-    // GetProcAddress hands out a generic function pointer; the detour through
-    // void (*)(void) tells the compiler the cast to the real type is meant.
-    return reinterpret_cast<Proc>(
-        reinterpret_cast<void (*)(void)>(FindSystemFunction(module, name)));
+    return ProcAs<Proc>(FindSystemFunction(module, name));
 }
 
 // Asks GetTokenInformation (found at run time: Windows 98 need not have it)
