@@ -84,7 +84,7 @@ void TellRemoval(const char* path, BOOL folder, BOOL done) {
     }
 }
 
-void PerformStep(const RunStep& step) {
+static void PerformStep(const RunStep& step) {
     TellStepBegins(step);
     step.Operation();
     TellStepEnds(step);

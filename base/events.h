@@ -1,8 +1,9 @@
 // What the uninstall tells as it goes, to whoever listens: the log of the
 // run (every mode) and the progress window (interactive mode only).
 //
-// The steps and the removal call the Tell functions; a listener is a table
-// of functions, any of which may be NULL, added once at the start of a run.
+// PerformSteps tells each step as it begins and ends; the removal and the
+// external programs call the Tell functions. A listener is a table of
+// functions, any of which may be NULL, added once at the start of a run.
 // Listeners only hear: nothing they do changes what the uninstall does, and
 // a run with no listener pays one test per event.
 #pragma once
@@ -17,17 +18,16 @@ struct RunStep {
     void (*Operation)();
     // The log's name of the step: "Begin <name>", "End <name>: ...".
     const char* LogName;
-    // The progress window's step line while it runs, a string id; 0 for the
-    // steps of cleanup mode, which never runs with the window.
+    // The progress window's step line while it runs, a string id; 0 for
+    // cleanup mode's own steps, which never run with the window.
     UINT ProgressLine;
     // A removal of many files: the progress window counts its files and
     // gives it a larger share of the bar than a step of a moment.
     BOOL Removal;
 };
 
-// Tells the listeners that `step` begins, runs it, and tells them it ended.
-void PerformStep(const RunStep& step);
-// PerformStep for each of the `count` rows of `steps`, in order.
+// Runs the `count` rows of `steps` in order, each at most once and none
+// stopping the others, and tells the listeners as each begins and ends.
 void PerformSteps(const RunStep* steps, int count);
 
 // Why an entry stayed where it is.
