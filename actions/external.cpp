@@ -2,8 +2,9 @@
 //
 // While a started program runs, this thread waits in steps and tells the
 // listeners of the run after each one (TellStillWorking): in interactive
-// mode every 50 ms, so that the progress window can answer this program's
-// messages; quiet mode has no window and keeps its steps of 200 ms. The
+// mode every kStillWorkingInterval, so that the progress window can answer
+// this program's messages; quiet mode has no window and keeps its steps of
+// kWaitStep. The
 // started program's exit code changes nothing: it is only told to the
 // listeners (the log), with how long the program ran.
 #include "actions/external.h"
@@ -51,7 +52,7 @@ BOOL RunAndWait(const char* program, const char* arguments) {
     // Any answer but WAIT_TIMEOUT ends the wait, a failed wait included. The
     // limit counts the steps waited, not the clock, so that a clock that jumps
     // neither cuts a wait short nor makes it endless.
-    DWORD step = AppState.Quiet ? kWaitStep : kInteractiveWaitStep;
+    DWORD step = AppState.Quiet ? kWaitStep : kStillWorkingInterval;
     DWORD waited = 0;
     while (WaitForSingleObject(process.hProcess, step) == WAIT_TIMEOUT) {
         waited += step;

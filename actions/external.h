@@ -17,17 +17,16 @@ BOOL BuildCommandLine(char* out, int room, const char* program, const char* argu
 // (-DWK_QUIET_WAIT_LIMIT_MS=...) for a scenario that waits for a program
 // that never ends.
 extern const DWORD kQuietWaitLimit;
-const DWORD kWaitStep = 200;            // milliseconds, quiet mode
-const DWORD kInteractiveWaitStep = 50;  // milliseconds: the progress window's pump
+const DWORD kWaitStep = 200;  // milliseconds, quiet mode; interactive mode: kStillWorkingInterval
 
 // Starts `program` with `arguments` and waits, under the wait cursor, until
 // its process has ended, telling StillWorking after every step of the wait
-// (50 ms in interactive mode, 200 ms in quiet mode): without a time limit in
-// interactive mode, and in quiet mode (AppState.Quiet) at
-// most kQuietWaitLimit, after which the program is left running and the
-// uninstall goes on. 1 when it was started (and has ended, or the limit has
-// passed); 0 when it could not be started (a command line that would not fit
-// is not started).
+// (kStillWorkingInterval in interactive mode, kWaitStep in quiet mode):
+// without a time limit in interactive mode, and in quiet mode
+// (AppState.Quiet) at most kQuietWaitLimit, after which the program is left
+// running and the uninstall goes on. 1 when it was started (and has ended,
+// or the limit has passed); 0 when it could not be started (a command line
+// that would not fit is not started).
 BOOL RunAndWait(const char* program, const char* arguments);
 
 // Unregisters the COM server at `serverPath` through REGSVR32.EXE of the system

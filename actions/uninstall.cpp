@@ -1,14 +1,5 @@
-// UninstallProduct: the nine steps, in this order, each at most once, none
-// stopping the others:
-//  1. the RunOnce value "WKCleanup" that starts cleanup mode after the restart;
-//  2. the desktop shortcut and the Programs entry;
-//  3. the Run value;
-//  4. the hook library's COM registration, through the registration tool;
-//  5. the product's scheduler, stopped with "/KILL" and waited for;
-//  6. with RemoveData: the data folder's known contents, then the folder;
-//  7. the files directly in the program folder;
-//  8. with RemoveData: the program folder and its parents that are left empty;
-//  9. the Add/Remove Programs entry.
+// UninstallProduct: the steps of kUninstallSteps below, in their order, each
+// at most once, none stopping the others.
 //
 // What the order rests on: an interrupted uninstall must never look finished.
 //  - the RunOnce value comes before the first change, so that after a cut at
@@ -18,11 +9,11 @@
 //    files: until then the product stays listed, and its entry starts this
 //    uninstall again, which finishes the job;
 //  - the hook library and the scheduler are files of the program folder: they
-//    are used (steps 4 and 5) before step 7 deletes the folder's files;
+//    are used before the step that deletes the folder's files;
 //  - the product's settings are not touched: the cleanup run reads
 //    "InstallFolder" to find the program folder and removes them itself;
 //  - the data folder goes before the program folder is pruned, so a data
-//    folder inside the program folder is already gone when step 8 looks.
+//    folder inside the program folder is already gone when the pruning looks.
 //
 // The folders come from the registry and are judged before anything in them
 // is deleted (files/judge.h: where their links lead, and held from then on);
@@ -43,9 +34,10 @@
 #include "files/judge.h"
 #include "files/shortcuts.h"
 #include "records/registry.h"
+#include "texts/messages.h"
 
 // The Add/Remove Programs entry and the Run value, whose statuses no step reads.
-static void RemoveAddRemoveProgramsEntry() {
+void RemoveAddRemoveProgramsEntry() {
     RemoveUninstallEntry();
 }
 
@@ -56,7 +48,7 @@ static void RemoveRunValue() {
 static void UnregisterHookLibrary() {
     char hookPath[MAX_PATH];
     if (AppState.Program.Path[0] != '\0' &&
-        JoinFolderFile(hookPath, AppState.Program.Path, "WKHOOK.DLL")) {
+        JoinFolderFile(hookPath, AppState.Program.Path, kHookLibraryName)) {
         UnregisterServer(hookPath);
     }
 }
@@ -69,7 +61,7 @@ static void RegisterCleanupRun() {
         return;
     }
     if (BuildCommandLine(command, kCleanupCommandRoom, ownPath, kCleanupSwitch)) {
-        WriteRunOnceValue("WKCleanup", command);
+        WriteRunOnceValue(kCleanupRunValueName, command);
     }
 }
 
@@ -108,25 +100,42 @@ static void PruneProgramFolder() {
     ReleaseHolds(program);
 }
 
-// One step, told to the listeners (the log, the progress window) as it
-// begins and ends.
-static void RunStep(int step, void (*operation)()) {
-    TellStepBegins(step);
-    operation();
-    TellStepEnds(step);
-}
+// The steps of the uninstall, in the order in which they run.
+const RunStep kUninstallSteps[] = {
+    {RegisterCleanupRun, "RunOnce value", kStringUpdatingRegistry, FALSE},
+    {RemoveShortcuts, "shortcuts", kStringRemovingShortcuts, FALSE},
+    {RemoveRunValue, "Run value", kStringUpdatingRegistry, FALSE},
+    {UnregisterHookLibrary, "hook registration", kStringUnregisteringHook, FALSE},
+    {StopScheduler, "stop the scheduler", kStringStoppingScheduler, FALSE},
+    // With RemoveData: the data folder's known contents, then the folder.
+    {RemoveDataFolder, "data folder", kStringRemovingData, TRUE},
+    {EmptyProgramFolder, "program folder's files", kStringRemovingProgramFiles, TRUE},
+    // With RemoveData: the program folder and its parents that are left empty.
+    {PruneProgramFolder, "prune the program folder", kStringRemovingEmptyFolders, FALSE},
+    kUninstallEntryStep,
+};
+const int kUninstallStepCount = sizeof(kUninstallSteps) / sizeof(kUninstallSteps[0]);
 
 void UninstallProduct() {
     if (!AppState.FoldersJudged) {
         JudgeFolders();  // every caller judges first; nothing is done in a folder unjudged
     }
-    RunStep(kStepCleanupRun, RegisterCleanupRun);
-    RunStep(kStepShortcuts, RemoveShortcuts);
-    RunStep(kStepRunValue, RemoveRunValue);
-    RunStep(kStepUnregisterHook, UnregisterHookLibrary);
-    RunStep(kStepStopScheduler, StopScheduler);
-    RunStep(kStepRemoveData, RemoveDataFolder);
-    RunStep(kStepProgramFiles, EmptyProgramFolder);
-    RunStep(kStepPruneProgramFolder, PruneProgramFolder);
-    RunStep(kStepUninstallEntry, RemoveAddRemoveProgramsEntry);
+    PerformSteps(kUninstallSteps, kUninstallStepCount);
+}
+
+static BOOL AreBothFoldersRecorded() {
+    ReadInstallFolder(AppState.InstallFolder);
+    ReadDataFolder(AppState.DataFolder);
+    return AppState.InstallFolder[0] != '\0' && AppState.DataFolder[0] != '\0';
+}
+
+BOOL UninstallRecordedProduct(void (*work)()) {
+    if (!AreBothFoldersRecorded()) {
+        RemoveUninstallEntry();
+        return FALSE;
+    }
+    JudgeFolders();
+    work();
+    ReleaseFolders();
+    return TRUE;
 }

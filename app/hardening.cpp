@@ -10,10 +10,8 @@ typedef BOOL(WINAPI* SetMitigationPolicyProc)(PROCESS_MITIGATION_POLICY policy, 
 
 // kernel32's SetProcessMitigationPolicy, or NULL where the system lacks it.
 SetMitigationPolicyProc FindSetMitigationPolicy() {
-    FARPROC proc = FindSystemFunction("kernel32.dll", "SetProcessMitigationPolicy");
-    // GetProcAddress hands out a generic function pointer; the detour through
-    // void (*)(void) tells the compiler the cast to the real type is meant.
-    return reinterpret_cast<SetMitigationPolicyProc>(reinterpret_cast<void (*)(void)>(proc));
+    return FindSystemFunctionAs<SetMitigationPolicyProc>("kernel32.dll",
+                                                         "SetProcessMitigationPolicy");
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 //  3. The hidden main window, so that a later start finds this run by its
 //     title as it finds an interactive one. Its queued start message is
 //     never dispatched: this mode pumps no messages and runs its steps here.
-//  4. Folders not both recorded: only the Add/Remove Programs entry goes, 0.
-//  5. The two folders judged and held (files/judge.h), then the nine steps
-//     of the uninstall, with the data unless "/K": the RunOnce value first,
-//     the Add/Remove Programs entry last; every hold released.
-//  6. Nothing handed to delete-at-restart: the cleanup of the next start-up
+//  4. UninstallRecordedProduct (actions/uninstall.h) with the steps of the
+//     uninstall alone (kUninstallSteps), with the data unless "/K"; when the
+//     folders are not both recorded only the Add/Remove Programs entry goes,
+//     0.
+//  5. Nothing handed to delete-at-restart: the cleanup of the next start-up
 //     runs now, and only then does its RunOnce value go, 0; a cut before that
 //     leaves the value for the next logon. Otherwise the value stays for the
 //     restart that finishes the job, 3010.
@@ -26,15 +26,8 @@
 #include "base/app_state.h"
 #include "app/cleanup.h"
 #include "app/run_mutex.h"
-#include "files/judge.h"
 #include "records/registry.h"
 #include "ui/main_window.h"
-
-static BOOL AreBothFoldersRecorded() {
-    ReadInstallFolder(AppState.InstallFolder);
-    ReadDataFolder(AppState.DataFolder);
-    return AppState.InstallFolder[0] != '\0' && AppState.DataFolder[0] != '\0';
-}
 
 // The window is how other starts see this run; when it cannot be made, the
 // run mutex alone still keeps every other start out.
@@ -51,27 +44,23 @@ static void DestroyHiddenWindow() {
     }
 }
 
-// After the nine steps: the product is gone unless a file waits for the next
+// After the steps: the product is gone unless a file waits for the next
 // start-up.
 static int FinishWithoutRestart() {
     if (AppState.RestartDeletes != 0) {
         return ERROR_SUCCESS_REBOOT_REQUIRED;
     }
     RunPostRestartCleanup();
-    RemoveRunOnceValue("WKCleanup");
+    RemoveRunOnceValue(kCleanupRunValueName);
     return ERROR_SUCCESS;
 }
 
 static int UninstallQuietly(BOOL keepData) {
-    if (!AreBothFoldersRecorded()) {
-        RemoveUninstallEntry();
-        return ERROR_SUCCESS;
-    }
     AppState.RemoveData = !keepData;
     AppState.RestartDeletes = 0;
-    JudgeFolders();
-    UninstallProduct();
-    ReleaseFolders();
+    if (!UninstallRecordedProduct(UninstallProduct)) {
+        return ERROR_SUCCESS;
+    }
     return FinishWithoutRestart();
 }
 

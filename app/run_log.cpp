@@ -21,57 +21,28 @@
 
 #include "base/app_state.h"
 #include "base/events.h"
+#include "base/version.h"
 #include "base/windows_version.h"
 
-#ifndef WK_WITHOUT_LOG
-
-// The words of each step and of each reason, by their values in
-// base/events.h, one after the other: packed, they need no table of
-// pointers (and no relocation for each).
-static constexpr char kStepNames[] =
-    "shortcuts\0"
-    "Add/Remove Programs entry\0"
-    "Run value\0"
-    "hook registration\0"
-    "RunOnce value\0"
-    "stop the scheduler\0"
-    "data folder\0"
-    "program folder's files\0"
-    "prune the program folder\0"
-    "hook library\0"
-    "prune after the restart\0"
-    "settings\0"
-    "information file";
-
-static constexpr char kLeftReasons[] =
-    "in use, deleted at the next start-up\0"
-    "protected folder\0"
-    "link, not followed\0"
-    "no name of its own\0"
-    "path too long\0"
-    "refused\0"
-    "not held open\0"
-    "still holds the product's files: settings kept";
-
-constexpr int WordCount(const char* words, int size) {
-    int count = 0;
-    for (int i = 0; i < size; ++i) {
-        count += words[i] == '\0';
-    }
-    return count;
-}
-static_assert(WordCount(kStepNames, sizeof(kStepNames)) == kStepCount, "a step without words");
-static_assert(WordCount(kLeftReasons, sizeof(kLeftReasons)) == kLeftReasonCount,
+// Why an entry stayed, by LeftReason.
+static const char* const kLeftReasons[] = {
+    "in use, deleted at the next start-up",
+    "protected folder",
+    "link, not followed",
+    "no name of its own",
+    "path too long",
+    "refused",
+    "not held open",
+    "still holds the product's files: settings kept",
+};
+static_assert(sizeof(kLeftReasons) / sizeof(kLeftReasons[0]) == kLeftReasonCount,
               "a reason without words");
 
-// The `index`th of the packed words.
-static const char* Word(const char* words, int index) {
-    while (index-- > 0) {
-        while (*words++ != '\0') {
-        }
-    }
-    return words;
-}
+// How a program ended, by ProgramOutcome, before its code or error.
+static const char* const kOutcomes[] = {"exit code", "not started, error",
+                                        "wait ran out, still running, code"};
+static_assert(sizeof(kOutcomes) / sizeof(kOutcomes[0]) == kProgramOutcomeCount,
+              "an outcome without words");
 
 // The log while it is written; NULL when no log is made or it failed.
 static HANDLE LogFile;
@@ -83,8 +54,13 @@ static int Used;
 // Entries that stayed: listed, and counted beyond the limit.
 static DWORD LeftListed;
 static DWORD LeftUnlisted;
-// What happened in the current step: files, folders removed; handed; left.
-static DWORD Counts[4];
+// What happened in the current step.
+static struct {
+    DWORD filesRemoved;
+    DWORD foldersRemoved;
+    DWORD atRestart;  // handed to the system for deletion at the next start-up
+    DWORD left;       // for any other reason
+} Counts;
 static BOOL FoldersTold;
 // The log listens from its header to the end of the run, even once a write
 // failed.
@@ -129,36 +105,35 @@ static void TellFolders() {
     }
 }
 
-static void OnStepBegins(int step) {
+static void OnStepBegins(const RunStep& step) {
     TellFolders();
-    ZeroMemory(Counts, sizeof(Counts));
-    Line("Begin %s", Word(kStepNames, step));
+    ZeroMemory(&Counts, sizeof(Counts));
+    Line("Begin %s", step.LogName);
 }
 
-static void OnStepEnds(int step) {
-    Line("End %s: %u files, %u folders removed; %u at restart; %u left", Word(kStepNames, step),
-         Counts[0], Counts[1], Counts[2], Counts[3]);
+static void OnStepEnds(const RunStep& step) {
+    Line("End %s: %u files, %u folders removed; %u at restart; %u left", step.LogName,
+         Counts.filesRemoved, Counts.foldersRemoved, Counts.atRestart, Counts.left);
     Flush();
 }
 
 static void OnEntryRemoved(const char*, BOOL folder) {
-    ++Counts[folder ? 1 : 0];
+    ++(folder ? Counts.foldersRemoved : Counts.filesRemoved);
 }
 
-static void OnEntryLeft(const char* path, int reason, DWORD error) {
+static void OnEntryLeft(const char* path, LeftReason reason, DWORD error) {
     TellFolders();  // a folder judged before the first step is left before it
-    ++Counts[reason == kLeftInUse ? 2 : 3];
+    ++(reason == kLeftInUse ? Counts.atRestart : Counts.left);
     if (LeftListed == kRunLogLeftLines) {
         ++LeftUnlisted;
         return;
     }
     ++LeftListed;
-    Line("Left %s: %s, error %u", path, Word(kLeftReasons, reason), error);
+    Line("Left %s: %s, error %u", path, kLeftReasons[reason], error);
 }
 
-static void OnProgramRan(const char* commandLine, int outcome, DWORD exitCode, DWORD milliseconds) {
-    static const char* const kOutcomes[] = {"exit code", "not started, error",
-                                            "wait ran out, still running, code"};
+static void OnProgramRan(const char* commandLine, ProgramOutcome outcome, DWORD exitCode,
+                         DWORD milliseconds) {
     Line("Ran %s: %s %u, %u ms", commandLine, kOutcomes[outcome], exitCode, milliseconds);
 }
 
@@ -180,11 +155,10 @@ static const char* Elevation() {
 static void WriteHeader(const char* mode) {
     DWORD version = GetVersion();
     BOOL nt = (version & 0x80000000) == 0;
-    Line(
-        "Waypoint Keeper Uninstall 1.00.01, %s mode, Windows %u.%u.%u %s, code page %u, "
-        "elevated %s",
-        mode, version & 0xFF, (version >> 8) & 0xFF, (version >> 16) & 0x7FFF, nt ? "NT" : "9x",
-        GetACP(), nt ? Elevation() : "no (9x)");
+    Line("Waypoint Keeper Uninstall " WK_VERSION_TEXT
+         ", %s mode, Windows %u.%u.%u %s, code page %u, elevated %s",
+         mode, version & 0xFF, (version >> 8) & 0xFF, (version >> 16) & 0x7FFF, nt ? "NT" : "9x",
+         GetACP(), nt ? Elevation() : "no (9x)");
     Line("Command line %s", GetCommandLineA());
 }
 
@@ -250,10 +224,3 @@ void CloseRunLog(int exitCode) {
     }
     RemoveRunListeners();  // the run is over: nothing is told any more
 }
-
-#else  // a size variant of the bench: the same run without its log
-
-void OpenRunLog(const char*) {}
-void CloseRunLog(int) {}
-
-#endif  // WK_WITHOUT_LOG

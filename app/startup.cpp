@@ -25,9 +25,7 @@ __attribute__((noinline)) UINT RunWinMain() {
 
 // Unprotected, since the guard changes while it runs.
 extern "C" __attribute__((no_stack_protector)) void WkStartup(void) {
-#ifndef WK_WITHOUT_STACK_PROTECTOR  // defined only in a size variant of the bench
     WkSeedStackGuard();
-#endif
     EnforceRedirectionTrust();
     ExitProcess(RunWinMain());
 }

@@ -31,9 +31,17 @@
 
 #include "platform/win32.h"
 
-// A path of MAX_PATH characters holds at most 129 folders, the root included
-// ("C:" and 128 times "\x").
-const int kMostHeldFolders = 130;
+// The deepest path: a path of `length` characters names at most
+// MostFoldersBelowRoot(length) folders below its drive root, since after "C:"
+// each folder takes a backslash and at least one character ("C:\x\x...").
+constexpr int MostFoldersBelowRoot(int length) {
+    return (length - 2) / 2;
+}
+
+// Room for the holds of one path, from the drive root down: a path of
+// MAX_PATH characters with its zero names 128 folders below the root, so 129
+// with the root, and one slot more.
+const int kMostHeldFolders = MostFoldersBelowRoot(MAX_PATH - 1) + 2;
 
 // A folder of the product as judged: Path is where the work in it goes (the
 // recorded folder, or the folder its links lead to), empty when nothing may

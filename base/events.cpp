@@ -1,5 +1,7 @@
 #include "base/events.h"
 
+#include "base/errors.h"
+
 // The listeners of this run, zero-initialised: no static constructor.
 static const RunListener* Listeners[kMaxRunListeners];
 static int ListenerCount;
@@ -24,7 +26,7 @@ void RemoveRunListeners() {
     ListenerCount = 0;
 }
 
-void TellStepBegins(int step) {
+static void TellStepBegins(const RunStep& step) {
     for (int i = 0; i < ListenerCount; ++i) {
         if (Listeners[i]->StepBegins != NULL) {
             Listeners[i]->StepBegins(step);
@@ -32,7 +34,7 @@ void TellStepBegins(int step) {
     }
 }
 
-void TellStepEnds(int step) {
+static void TellStepEnds(const RunStep& step) {
     for (int i = 0; i < ListenerCount; ++i) {
         if (Listeners[i]->StepEnds != NULL) {
             Listeners[i]->StepEnds(step);
@@ -48,7 +50,7 @@ void TellEntryRemoved(const char* path, BOOL folder) {
     }
 }
 
-void TellEntryLeft(const char* path, int reason, DWORD error) {
+void TellEntryLeft(const char* path, LeftReason reason, DWORD error) {
     for (int i = 0; i < ListenerCount; ++i) {
         if (Listeners[i]->EntryLeft != NULL) {
             Listeners[i]->EntryLeft(path, reason, error);
@@ -56,7 +58,8 @@ void TellEntryLeft(const char* path, int reason, DWORD error) {
     }
 }
 
-void TellProgramRan(const char* commandLine, int outcome, DWORD exitCode, DWORD milliseconds) {
+void TellProgramRan(const char* commandLine, ProgramOutcome outcome, DWORD exitCode,
+                    DWORD milliseconds) {
     for (int i = 0; i < ListenerCount; ++i) {
         if (Listeners[i]->ProgramRan != NULL) {
             Listeners[i]->ProgramRan(commandLine, outcome, exitCode, milliseconds);
@@ -76,7 +79,19 @@ void TellRemoval(const char* path, BOOL folder, BOOL done) {
     DWORD error = GetLastError();
     if (done) {
         TellEntryRemoved(path, folder);
-    } else if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+    } else if (!IsAlreadyGone(error)) {
         TellEntryLeft(path, kLeftRefused, error);
+    }
+}
+
+static void PerformStep(const RunStep& step) {
+    TellStepBegins(step);
+    step.Operation();
+    TellStepEnds(step);
+}
+
+void PerformSteps(const RunStep* steps, int count) {
+    for (int i = 0; i < count; ++i) {
+        PerformStep(steps[i]);
     }
 }

@@ -1,38 +1,34 @@
 // What the uninstall tells as it goes, to whoever listens: the log of the
 // run (every mode) and the progress window (interactive mode only).
 //
-// The steps and the removal call the Tell functions; a listener is a table
-// of functions, any of which may be NULL, added once at the start of a run.
+// PerformSteps tells each step as it begins and ends; the removal and the
+// external programs call the Tell functions. A listener is a table of
+// functions, any of which may be NULL, added once at the start of a run.
 // Listeners only hear: nothing they do changes what the uninstall does, and
 // a run with no listener pays one test per event.
 #pragma once
 
 #include "platform/win32.h"
 
-// The steps of the two modes. The values keep their first numbering; the
-// order in which the steps run is their modes' own.
-enum RunStep {
-    // The uninstall (interactive and quiet mode), which runs kStepCleanupRun
-    // first, then the others as listed, and kStepUninstallEntry last.
-    kStepShortcuts,
-    kStepUninstallEntry,
-    kStepRunValue,
-    kStepUnregisterHook,
-    kStepCleanupRun,
-    kStepStopScheduler,
-    kStepRemoveData,
-    kStepProgramFiles,
-    kStepPruneProgramFolder,
-    // Cleanup mode, after the restart (and at the end of a quiet run): the
-    // hook library and the prune; then, once the product is gone, the
-    // information file, the settings and, last, kStepUninstallEntry again,
-    // for an entry that a cut left behind.
-    kStepDeleteHookLibrary,
-    kStepPruneAfterRestart,
-    kStepRemoveSettings,
-    kStepDeleteInformationFile,
-    kStepCount
+// One step of a run: a row of its mode's table, which is the one statement
+// of the order in which the steps run (the uninstall's in
+// actions/uninstall.cpp, cleanup mode's in app/cleanup.cpp). The row holds
+// the operation and all the listeners show of it.
+struct RunStep {
+    void (*Operation)();
+    // The log's name of the step: "Begin <name>", "End <name>: ...".
+    const char* LogName;
+    // The progress window's step line while it runs, a string id; 0 for
+    // cleanup mode's own steps, which never run with the window.
+    UINT ProgressLine;
+    // A removal of many files: the progress window counts its files and
+    // gives it a larger share of the bar than a step of a moment.
+    BOOL Removal;
 };
+
+// Runs the `count` rows of `steps` in order, each at most once and none
+// stopping the others, and tells the listeners as each begins and ends.
+void PerformSteps(const RunStep* steps, int count);
 
 // Why an entry stayed where it is.
 enum LeftReason {
@@ -52,20 +48,27 @@ enum ProgramOutcome {
     kProgramEnded,       // started and ended: its exit code is known
     kProgramNotStarted,  // CreateProcessA failed, or its command would not fit
     kProgramWaitRanOut,  // quiet mode's wait limit passed; it was left running
+    kProgramOutcomeCount
 };
 
+// Milliseconds between two StillWorking calls at the most while the work
+// waits in interactive mode, and between two looks of the progress window at
+// the message queue: how promptly this program's windows answer.
+const DWORD kStillWorkingInterval = 50;
+
 struct RunListener {
-    void (*StepBegins)(int step);
-    void (*StepEnds)(int step);
+    void (*StepBegins)(const RunStep& step);
+    void (*StepEnds)(const RunStep& step);
     // A file deleted, or a folder removed.
     void (*EntryRemoved)(const char* path, BOOL folder);
     // An entry that stays, with the reason and the Win32 error (0 when none).
-    void (*EntryLeft)(const char* path, int reason, DWORD error);
-    void (*ProgramRan)(const char* commandLine, int outcome, DWORD exitCode, DWORD milliseconds);
-    // Called during each wait for a program (every 50 ms in interactive
-    // mode, every 200 ms in quiet mode), for every entry a removal lists and
-    // every folder the pruning looks at, so that a window can answer its
-    // messages.
+    void (*EntryLeft)(const char* path, LeftReason reason, DWORD error);
+    void (*ProgramRan)(const char* commandLine, ProgramOutcome outcome, DWORD exitCode,
+                       DWORD milliseconds);
+    // Called during each wait for a program (every kStillWorkingInterval in
+    // interactive mode, every 200 ms in quiet mode), for every entry a
+    // removal lists and every folder the pruning looks at, so that a window
+    // can answer its messages.
     void (*StillWorking)();
 };
 
@@ -79,11 +82,10 @@ void RemoveRunListener(const RunListener* listener);
 // Forgets every listener (the end of a run; the native tests run many).
 void RemoveRunListeners();
 
-void TellStepBegins(int step);
-void TellStepEnds(int step);
 void TellEntryRemoved(const char* path, BOOL folder);
-void TellEntryLeft(const char* path, int reason, DWORD error);
-void TellProgramRan(const char* commandLine, int outcome, DWORD exitCode, DWORD milliseconds);
+void TellEntryLeft(const char* path, LeftReason reason, DWORD error);
+void TellProgramRan(const char* commandLine, ProgramOutcome outcome, DWORD exitCode,
+                    DWORD milliseconds);
 void TellStillWorking();
 // What became of a named entry that the uninstall tried to delete: `done` is
 // what DeleteFileA or RemoveDirectoryA just returned (the last error is read

@@ -13,11 +13,8 @@ typedef BOOL(WINAPI* TokenInformationProc)(HANDLE token, DWORD what, LPVOID buff
                                            LPDWORD length);
 
 BOOL QueryOwnToken(DWORD what, void* buffer, DWORD size) {
-    // GetProcAddress hands out a generic function pointer; the detour through
-    // void (*)(void) tells the compiler the cast to the real type is meant.
     TokenInformationProc query =
-        reinterpret_cast<TokenInformationProc>(reinterpret_cast<void (*)(void)>(
-            FindSystemFunction("advapi32.dll", "GetTokenInformation")));
+        FindSystemFunctionAs<TokenInformationProc>("advapi32.dll", "GetTokenInformation");
     HANDLE token;
     if (query == NULL || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
         return FALSE;

@@ -1,6 +1,7 @@
 // Which family of Windows the uninstaller runs on.
 #pragma once
 
+#include "platform/proc_as.h"
 #include "platform/win32.h"
 
 // TRUE on Windows 95, 98 and Me, where GetVersion sets its top bit; FALSE on
@@ -12,6 +13,12 @@ BOOL IsWindows9x();
 // loaded ("kernel32.dll", "advapi32.dll"), or NULL where this Windows lacks
 // it: what is newer than Windows 98 is found this way, never imported.
 FARPROC FindSystemFunction(const char* module, const char* name);
+
+// FindSystemFunction, typed as the function's own pointer type `Proc`.
+template <typename Proc>
+Proc FindSystemFunctionAs(const char* module, const char* name) {
+    return ProcAs<Proc>(FindSystemFunction(module, name));
+}
 
 // Asks GetTokenInformation (found at run time: Windows 98 need not have it)
 // about this process's own token: `what` is the class (TokenUser 1,

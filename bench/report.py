@@ -127,10 +127,10 @@ def size_section(info, exe_size):
             "| feature | EXE without it | bytes it costs |", "|---|---:|---:|"]
     labels = {"relocations": "relocation section (DYNAMIC_BASE)",
               "stack-protector": "stack protector (guard, seed, checks)",
-              "folder-pin": "folder pinning (WK_WITHOUT_FOLDER_PIN)",
-              "folder-judge": "the two folders judged and held (WK_WITHOUT_FOLDER_JUDGE)",
-              "log": "the log of every run (WK_WITHOUT_LOG)",
-              "progress": "progress window and its texts (WK_WITHOUT_PROGRESS_WINDOW)"}
+              "folder-pin": "folder pinning (files/pin.cpp)",
+              "folder-judge": "the two folders judged and held (files/judge.cpp)",
+              "log": "the log of every run (app/run_log.cpp)",
+              "progress": "progress window and its texts (ui/progress_window.cpp)"}
     for name, label in labels.items():
         rows.append("| %s | %s | %+d |" % (label, "{:,}".format(without[name]),
                                             info["costs"][name]))

@@ -7,17 +7,19 @@ accounted for.
             --exe <the shipped EXE> --out <size.json> [--jobs N]
 
 Each variant is its own build tree of the Windows build (only the EXE is
-built), configured with WK_LEAVE_OUT (cmake/win32.cmake):
+built), configured with WK_LEAVE_OUT (cmake/win32.cmake), which swaps the
+file of each feature left out for its stand-in in bench/stubs/
+(WK_STAND_INS, cmake/sources.cmake):
   relocations      no relocation section and no DYNAMIC_BASE
   stack-protector  no stack protector, no guard, no seed
-  folder-pin       WK_WITHOUT_FOLDER_PIN: folders are not held open while
-                   the removal works inside them
-  folder-judge     WK_WITHOUT_FOLDER_JUDGE: the program and data folders are
-                   taken by their recorded text, not judged by where their
-                   links lead, and their paths are not held
-  log              WK_WITHOUT_LOG: no log of the run in the temporary folder
-  progress         WK_WITHOUT_PROGRESS_WINDOW: no progress window, no pump,
-                   none of its texts
+  folder-pin       files/pin.cpp: folders are not held open while the
+                   removal works inside them
+  folder-judge     files/judge.cpp: the program and data folders are taken
+                   by their recorded text, not judged by where their links
+                   lead, and their paths are not held
+  log              app/run_log.cpp: no log of the run in the temporary folder
+  progress         ui/progress_window.cpp: no progress window, no pump, none
+                   of its texts
   all              all of them together
 A feature's cost is the shipped size less the size without it; "the rest" is
 what is left over 16,384 bytes (other growth, and the alignment steps of 512

@@ -52,3 +52,37 @@ set(WK_SIM_SOURCES
     platform/sim/sim_files.cpp
     platform/sim/sim_system.cpp
     platform/sim/sim_windows.cpp)
+
+# The stand-ins in bench/stubs/ for a feature that a build leaves out: the
+# size variants of the bench (bench/size.py), which tell what each feature
+# costs, and the test beds that show what a feature protects against. Each
+# entry: the feature, the file it lives in, and the file that takes its place
+# there. A stand-in keeps its file's layer (static.layers checks it as that
+# file) and behaves as the real code wherever that code still runs.
+set(WK_STAND_INS
+    "stack-protector platform/stack_guard.cpp bench/stubs/stack_guard.cpp"
+    "folder-pin files/pin.cpp bench/stubs/pin.cpp"
+    "folder-judge files/judge.cpp bench/stubs/judge.cpp"
+    "log app/run_log.cpp bench/stubs/run_log.cpp"
+    "progress ui/progress_window.cpp bench/stubs/progress_window.cpp")
+
+get_filename_component(WK_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+
+# wk_sources_without(<variable> <sources> <feature>...): the `sources` (a list,
+# relative to the source root) as absolute paths, with the file of each
+# feature named swapped for its stand-in.
+function(wk_sources_without variable sources)
+    foreach(stand_in IN LISTS WK_STAND_INS)
+        separate_arguments(stand_in)
+        list(GET stand_in 0 feature)
+        list(GET stand_in 1 file)
+        list(GET stand_in 2 stub)
+        list(FIND sources ${file} at)
+        if(feature IN_LIST ARGN AND at GREATER_EQUAL 0)
+            list(REMOVE_AT sources ${at})
+            list(INSERT sources ${at} ${stub})
+        endif()
+    endforeach()
+    list(TRANSFORM sources PREPEND ${WK_SOURCE_ROOT}/)
+    set(${variable} ${sources} PARENT_SCOPE)
+endfunction()

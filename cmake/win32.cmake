@@ -28,23 +28,17 @@ set(WK_TINY_FLAGS -march=i486 -Os -fno-exceptions -fno-rtti -fno-asynchronous-un
 # WK_LEAVE_OUT lists what such a build leaves out, of "relocations",
 # "stack-protector", "folder-pin", "folder-judge", "log" (the log of every
 # run) and "progress" (the progress window, its template and the pump: also
-# the bench's removal without the window). The shipped EXE leaves out nothing.
+# the bench's removal without the window). A feature's file is swapped for
+# its stand-in (WK_STAND_INS, cmake/sources.cmake). The shipped EXE leaves out
+# nothing.
 set(WK_LEAVE_OUT "" CACHE STRING "bench only: features a size variant leaves out")
 if("stack-protector" IN_LIST WK_LEAVE_OUT)
     list(TRANSFORM WK_TINY_FLAGS REPLACE "^-fstack-protector-strong$" "-fno-stack-protector")
-    add_compile_definitions(WK_WITHOUT_STACK_PROTECTOR)
 endif()
-if("folder-pin" IN_LIST WK_LEAVE_OUT)
-    add_compile_definitions(WK_WITHOUT_FOLDER_PIN)
-endif()
-if("folder-judge" IN_LIST WK_LEAVE_OUT)
-    add_compile_definitions(WK_WITHOUT_FOLDER_JUDGE)
-endif()
-if("log" IN_LIST WK_LEAVE_OUT)
-    add_compile_definitions(WK_WITHOUT_LOG)
-endif()
+# The progress window's template and texts in the resource script.
 if("progress" IN_LIST WK_LEAVE_OUT)
-    add_compile_definitions(WK_WITHOUT_PROGRESS_WINDOW)
+    set_source_files_properties(resources/wkuninstall.rc PROPERTIES COMPILE_DEFINITIONS
+        WK_WITHOUT_PROGRESS_WINDOW)
 endif()
 
 # The stack protector's guard, for every program that links the logic: an
@@ -53,7 +47,8 @@ endif()
 # archive member or as LTO code the guard would be dropped as unused first.
 # Without data sections, since mingw-w64 would then place the zero guard in
 # .data (a section of 512 bytes in the file for 4 bytes) instead of .bss.
-add_library(wk_stack_guard OBJECT platform/stack_guard.cpp)
+wk_sources_without(WK_STACK_GUARD_SOURCES platform/stack_guard.cpp ${WK_LEAVE_OUT})
+add_library(wk_stack_guard OBJECT ${WK_STACK_GUARD_SOURCES})
 target_include_directories(wk_stack_guard PUBLIC ${CMAKE_SOURCE_DIR})
 # The seed runs before anything else; like all the code it uses nothing newer
 # than the 486 (no CMOV, no RDTSC).
@@ -61,7 +56,8 @@ target_compile_options(wk_stack_guard PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS} -f
     -fno-data-sections)
 set(WK_STACK_GUARD $<TARGET_OBJECTS:wk_stack_guard>)
 
-add_library(wk_logic STATIC ${WK_LOGIC_SOURCES})
+wk_sources_without(WK_SHIPPED_SOURCES "${WK_LOGIC_SOURCES}" ${WK_LEAVE_OUT})
+add_library(wk_logic STATIC ${WK_SHIPPED_SOURCES})
 target_include_directories(wk_logic PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(wk_logic PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS})
 
@@ -76,8 +72,8 @@ add_custom_command(OUTPUT ${WK_ICON}
 # could read the icon while another still writes it.
 add_custom_target(wk_icon DEPENDS ${WK_ICON})
 set_source_files_properties(resources/wkuninstall.rc PROPERTIES OBJECT_DEPENDS
-    "${WK_ICON};${CMAKE_SOURCE_DIR}/resources/wkuninstall.manifest")
-set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/resources")
+    "${WK_ICON};${CMAKE_SOURCE_DIR}/resources/wkuninstall.manifest;${CMAKE_SOURCE_DIR}/base/version.h")
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/resources -I${CMAKE_SOURCE_DIR}")
 # The compiler must not turn our own memset and memcpy loops into calls to themselves.
 set_source_files_properties(platform/crt.cpp PROPERTIES COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")
 
@@ -110,8 +106,7 @@ endif()
 # uninstaller EXE from the one list of sources, with every flag above, its
 # link map beside it (the static check reads it) and its checksum computed.
 # The shipped WKUNINSTALL.EXE and the test bed's variants, which differ only
-# in the compile definitions of their logic, are all made here, so they cannot
-# drift apart.
+# in their logic library, are all made here, so they cannot drift apart.
 function(wk_add_uninstaller target logic folder name)
     add_executable(${target} WIN32 ${WK_EXE_SOURCES} ${WK_STACK_GUARD})
     add_dependencies(${target} wk_icon)
@@ -126,13 +121,15 @@ function(wk_add_uninstaller target logic folder name)
         VERBATIM)
 endfunction()
 
-# wk_add_logic_variant(<target> <definition>...): the logic with compile
-# definitions of a test bed variant.
-function(wk_add_logic_variant target)
-    add_library(${target} STATIC ${WK_LOGIC_SOURCES})
+# wk_add_logic_variant(<target> <definitions> <feature>...): the logic of a
+# test bed variant, with its compile definitions (a list, may be empty) and
+# the features it leaves out swapped for their stand-ins.
+function(wk_add_logic_variant target definitions)
+    wk_sources_without(sources "${WK_LOGIC_SOURCES}" ${ARGN})
+    add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${WK_WARNINGS} ${WK_TINY_FLAGS})
-    target_compile_definitions(${target} PRIVATE ${ARGN})
+    target_compile_definitions(${target} PRIVATE ${definitions})
 endfunction()
 
 wk_add_uninstaller(wkuninstall wk_logic ${CMAKE_BINARY_DIR} WKUNINSTALL)
@@ -144,11 +141,11 @@ wk_add_uninstaller(wkuninstall wk_logic ${CMAKE_BINARY_DIR} WKUNINSTALL)
 wk_add_logic_variant(wk_logic_short_wait WK_QUIET_WAIT_LIMIT_MS=15000)
 wk_add_uninstaller(wkuninstall_short_wait wk_logic_short_wait ${CMAKE_BINARY_DIR}/short-wait
     WKUNINSTALL)
-wk_add_logic_variant(wk_logic_unpinned WK_WITHOUT_FOLDER_PIN)
+wk_add_logic_variant(wk_logic_unpinned "" folder-pin)
 wk_add_uninstaller(wkunpin wk_logic_unpinned ${CMAKE_BINARY_DIR}/tests/wine/race WKUNPIN)
 # Built by `make bench` alone (bench_programs): the uninstaller without the
 # log of its runs, against which the bench measures what the log costs.
-wk_add_logic_variant(wk_logic_nolog WK_WITHOUT_LOG)
+wk_add_logic_variant(wk_logic_nolog "" log)
 wk_add_uninstaller(wkuninstall_nolog wk_logic_nolog ${CMAKE_BINARY_DIR}/bench/nolog WKUNINSTALL)
 set_target_properties(wk_logic_nolog wkuninstall_nolog PROPERTIES EXCLUDE_FROM_ALL TRUE)
 

@@ -12,6 +12,7 @@
 // that is left empty; a drive root is examined but never removed.
 #include "files/folders.h"
 
+#include "base/errors.h"
 #include "base/events.h"
 #include "base/paths.h"
 #include "files/judge.h"
@@ -148,8 +149,7 @@ BOOL HoldsFilesToRemoveBesides(const char* folder, const char* besides) {
     WIN32_FIND_DATAA entry;
     HANDLE find = FindFirstFileA(work, &entry);
     if (find == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+        return !IsAlreadyGone(GetLastError());
     }
     BOOL holds = FALSE;
     do {

@@ -14,8 +14,9 @@ struct JudgedFolder;
 // `recurse`, also empties and removes every such subfolder, to any depth.
 // Links (reparse points) are never entered and never removed, so nothing of
 // their targets can go; each subfolder is held open while it is emptied
-// (files/pin.h), so that it cannot be swapped for a link meanwhile. A file that cannot be deleted
-// now is handed to the system for deletion at the next start-up. `folder` stays.
+// (files/pin.h), so that it cannot be swapped for a link meanwhile. A file
+// that cannot be deleted now is handed to the system for deletion at the
+// next start-up. `folder` stays.
 void EmptyFolder(const char* folder, BOOL recurse);
 
 // TRUE while `folder` still holds a file that EmptyFolder would delete from

@@ -14,9 +14,6 @@
 // GetFinalPathNameByHandleA, GetKernelObjectSecurity and GetTokenInformation
 // are found by name: Windows 98 must still load the EXE, and the last two
 // are asked for only where the first exists.
-//
-// Built with WK_WITHOUT_FOLDER_JUDGE (a size variant of the bench, never
-// shipped), a folder is taken by its recorded text alone and nothing is held.
 #include "files/judge.h"
 
 #include "base/events.h"
@@ -47,20 +44,6 @@ void JudgeFolders() {
     JudgeFolder(AppState.DataFolder, &AppState.Data);
     AppState.FoldersJudged = TRUE;
 }
-
-#ifdef WK_WITHOUT_FOLDER_JUDGE
-
-void JudgeFolder(char* recorded, JudgedFolder* folder) {
-    ReleaseHolds(folder);
-    folder->Path[0] = '\0';
-    folder->Protected = TRUE;
-    folder->NotHeldError = 0;
-    if (IsWellFormedFolder(recorded) && CopyText(folder->Path, MAX_PATH, recorded)) {
-        folder->Protected = IsProtectedFolder(recorded);
-    }
-}
-
-#else
 
 typedef DWORD(WINAPI* FinalPathProc)(HANDLE file, LPSTR path, DWORD size, DWORD flags);
 typedef BOOL(WINAPI* QueryProc)(HANDLE object, DWORD what, LPVOID buffer, DWORD size,
@@ -284,7 +267,8 @@ void JudgeFolder(char* recorded, JudgedFolder* folder) {
             ReleaseHolds(folder);
             folder->NotHeldError = error;
             if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-                TellEntryLeft(recorded, kind, error);  // a folder that is gone stays nowhere
+                // a folder that is gone stays nowhere
+                TellEntryLeft(recorded, static_cast<LeftReason>(kind), error);
             }
             return;
         }
@@ -295,5 +279,3 @@ void JudgeFolder(char* recorded, JudgedFolder* folder) {
         TellEntryLeft(recorded, kLeftProtectedFolder, 0);
     }
 }
-
-#endif  // WK_WITHOUT_FOLDER_JUDGE

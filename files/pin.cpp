@@ -7,10 +7,6 @@
 // reports FILE_ATTRIBUTE_REPARSE_POINT. By the path (GetFileAttributesA):
 // under Wine a Unix symbolic link reports the reparse bit only by its path,
 // never through a handle. Either one is enough to leave the folder alone.
-//
-// Built with WK_WITHOUT_FOLDER_PIN (a test build, never shipped), nothing is
-// opened and every folder is entered as its listing showed it: that build
-// exists only to show the race that the pin closes.
 #include "files/pin.h"
 
 #include "base/windows_version.h"
@@ -20,15 +16,6 @@ void UnpinFolder(HANDLE pin) {
         CloseHandle(pin);
     }
 }
-
-#ifdef WK_WITHOUT_FOLDER_PIN
-
-BOOL PinFolder(const char*, HANDLE* pin) {
-    *pin = INVALID_HANDLE_VALUE;
-    return TRUE;
-}
-
-#else
 
 static BOOL IsPlainFolder(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
@@ -67,5 +54,3 @@ BOOL PinFolder(const char* path, HANDLE* pin) {
     *pin = folder;
     return TRUE;
 }
-
-#endif  // WK_WITHOUT_FOLDER_PIN

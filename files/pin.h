@@ -12,10 +12,10 @@
 //
 // How many handles can be open at once: each pinned folder lies directly in
 // a folder whose listing is open (or is one of the named folders), and a
-// folder is listed only when its path and "\*.*" fit in MAX_PATH. A path of
-// at most 255 characters below a drive root holds at most 126 nested names
-// ("C:" and 126 times "\x"), so at most 127 pins and 127 search handles are
-// open at the deepest point.
+// folder is listed only when its path and "\*.*" fit in MAX_PATH, so its path
+// has at most 255 characters and names at most MostFoldersBelowRoot(255) =
+// 126 folders below its drive root (base/app_state.h): at most 127 pins and
+// 127 search handles are open at the deepest point.
 #pragma once
 
 #include "platform/win32.h"

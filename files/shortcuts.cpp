@@ -4,6 +4,7 @@
 // at the next start-up: a read-only or open one stays.
 #include "files/shortcuts.h"
 
+#include "base/errors.h"
 #include "base/events.h"
 #include "base/paths.h"
 #include "files/folders.h"
@@ -31,7 +32,7 @@ static void RemoveNamedFolder(const char* path, BOOL recurse) {
     }
     if (!PinFolder(path, &pin)) {
         DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        if (!IsAlreadyGone(error)) {
             TellEntryLeft(path, kLeftNotHeld, error);
         }
         return;

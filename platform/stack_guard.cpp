@@ -13,6 +13,8 @@
 // used (no RDTSC).
 #include "platform/stack_guard.h"
 
+#include "platform/proc_as.h"
+
 // Zero until the seed runs (and so in .bss, without a byte in the file): only
 // the seed's own callers run before, and they are built without the protector.
 extern "C" {
@@ -39,13 +41,6 @@ DWORD Avalanche(DWORD value) {
 FARPROC Kernel32Proc(const char* name) {
     HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
     return kernel32 == NULL ? NULL : GetProcAddress(kernel32, name);
-}
-
-// GetProcAddress hands out a generic function pointer; the detour through
-// void (*)(void) tells the compiler the cast to the real type is meant.
-template <typename Proc>
-Proc ProcAs(FARPROC proc) {
-    return reinterpret_cast<Proc>(reinterpret_cast<void (*)(void)>(proc));
 }
 
 DWORD CallDword(const char* name) {

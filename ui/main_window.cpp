@@ -4,18 +4,11 @@
 // the top-left corner of this window's client area). Its title "WKUninstall"
 // is what a second start looks for.
 //
-// The controller, on WM_START_UNINSTALL:
-//  1. read both folders from the registry;
-//  2. when either is empty, only take the entry out of Add/Remove Programs;
-//  3. otherwise judge both folders and hold them (files/judge.h), so that
-//     nothing on their paths changes while the dialog waits, and show the
-//     confirmation dialog, modal, with the folders as recorded;
-//  4. anything but OK changes nothing;
-//  5. OK runs the uninstall, with the progress window listening;
-//  6. then, the progress window gone, asks whether to restart, and restarts
-//     only on OK;
-//  7. releases the folders' holds on every way out, and destroys the
-//     window, whose WM_DESTROY posts the quit message.
+// The controller, on WM_START_UNINSTALL, is RunController below: the shape
+// that every uninstall shares (UninstallRecordedProduct, actions/uninstall.h)
+// around the dialog, the steps with the progress window listening, and the
+// restart question; then the window is destroyed, and its WM_DESTROY posts
+// the quit message.
 //
 // While the uninstall works, the progress window dispatches this window's
 // messages too (so that a program that sends one is never held up), and
@@ -27,8 +20,6 @@
 #include "actions/restart.h"
 #include "actions/uninstall.h"
 #include "base/app_state.h"
-#include "files/judge.h"
-#include "records/registry.h"
 #include "texts/messages.h"
 #include "ui/confirm_dialog.h"
 #include "ui/progress_window.h"
@@ -63,41 +54,35 @@ BOOL CreateMainWindow(HINSTANCE instance) {
     return AppState.MainWindow != NULL;
 }
 
-static BOOL AreBothFoldersRecorded() {
-    ReadInstallFolder(AppState.InstallFolder);
-    ReadDataFolder(AppState.DataFolder);
-    return AppState.InstallFolder[0] != '\0' && AppState.DataFolder[0] != '\0';
-}
-
 static BOOL UserConfirms() {
     INT_PTR answer = DialogBoxParamA(AppState.Instance, MAKEINTRESOURCEA(kConfirmDialogTemplate),
                                      AppState.MainWindow, ConfirmDlgProc, 0);
     return answer == IDOK;  // Cancel, Escape, the close box and -1 all decline
 }
 
-static void AskForRestart(HWND window) {
-    if (ShowMessage(window, kStringRestartQuestion, 0, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
+static void AskForRestart() {
+    if (ShowMessage(AppState.MainWindow, kStringRestartQuestion, 0,
+                    MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
         RestartSystem();
     }
 }
 
-static void RunController(HWND window) {
-    if (!AreBothFoldersRecorded()) {
-        // A product whose folders are not both recorded is not uninstalled:
-        // its Add/Remove Programs entry goes in silence.
-        RemoveUninstallEntry();
-    } else {
-        JudgeFolders();
-        if (UserConfirms()) {
-            Working = TRUE;
-            BeginProgress();
-            UninstallProduct();
-            EndProgress();
-            Working = FALSE;
-            AskForRestart(window);
-        }
+// The folders judged and held while the dialog waits: anything but OK
+// changes nothing; OK runs the steps, then (the progress window gone) asks
+// whether to restart.
+static void ConfirmAndUninstall() {
+    if (UserConfirms()) {
+        Working = TRUE;
+        BeginProgress();
+        UninstallProduct();
+        EndProgress();
+        Working = FALSE;
+        AskForRestart();
     }
-    ReleaseFolders();
+}
+
+static void RunController(HWND window) {
+    UninstallRecordedProduct(ConfirmAndUninstall);
     DestroyWindow(window);
 }
 

@@ -6,8 +6,9 @@
 // owner-drawn static in COLOR_HIGHLIGHT on COLOR_BTNFACE.
 //
 // How it stays alive: the work runs on this one thread, and every event of
-// the run (each step, each entry the removal lists, each 50 ms of a wait for
-// a program) comes here. At most every kPumpInterval the queue is emptied
+// the run (each step, each entry the removal lists, each
+// kStillWorkingInterval of a wait for a program) comes here. At most that
+// often the queue is emptied
 // and its messages dispatched, so this window and the hidden main window
 // answer while the work goes on. What the main window must refuse meanwhile
 // (being closed, a second start message) the main window refuses itself.
@@ -18,19 +19,15 @@
 // half-way), or appear before the work has lasted kProgressDelay.
 #include "ui/progress_window.h"
 
+#include "actions/uninstall.h"
 #include "base/app_state.h"
 #include "base/events.h"
 #include "texts/messages.h"
 
-// Built with WK_WITHOUT_PROGRESS_WINDOW (a size variant of the bench, never
-// shipped), the uninstall runs with no window at all.
-#ifndef WK_WITHOUT_PROGRESS_WINDOW
-
-// The shares of the bar: the two removals take the time, the other steps a
-// moment each. The bar is full when the seven short steps and the two
-// removals have ended, in whatever order they run.
+// The shares of the bar: the removals take the time, the other steps a
+// moment each. The bar is full when every step of the uninstall has ended,
+// in whatever order they run.
 static const int kRemovalShares = 6;
-static const int kTotalShares = 7 + 2 * kRemovalShares;
 // The files a removal is taken to hold until it ends: the bar has covered
 // half of the step's share at this many.
 static const DWORD kEstimatedFiles = 2000;
@@ -43,7 +40,7 @@ static struct {
     DWORD started;                // GetTickCount at OK
     DWORD lastPump;               // when the queue was last emptied
     DWORD lastRefresh;            // when the count and the bar were last updated
-    int step;                     // the step that runs or ran last, -1 before the first
+    const RunStep* step;          // the step that runs or ran last, NULL before the first
     int shares;                   // the share of the step that runs, 0 once it ended
     int doneShares;               // the shares of the steps that ended
     DWORD stepFiles;              // files removed by the step that runs
@@ -56,19 +53,27 @@ static struct {
     MSG msg;  // the message being dispatched
 } Progress;
 
-static BOOL IsRemoval(int step) {
-    return step == kStepRemoveData || step == kStepProgramFiles;
+static BOOL IsRemoval(const RunStep* step) {
+    return step != NULL && step->Removal;
 }
 
-static int SharesOf(int step) {
-    return IsRemoval(step) ? kRemovalShares : 1;
+static int SharesOf(const RunStep& step) {
+    return step.Removal ? kRemovalShares : 1;
+}
+
+static int TotalShares() {
+    int total = 0;
+    for (int i = 0; i < kUninstallStepCount; ++i) {
+        total += SharesOf(kUninstallSteps[i]);
+    }
+    return total;
 }
 
 int BarPosition(int doneShares, int shares, DWORD files) {
     // files / (files + estimate) of the step's share, never all of it.
     DWORD within = kBarFull - kEstimatedFiles * kBarFull / (files + kEstimatedFiles);
-    // Each step runs once, so the shares never pass kTotalShares.
-    return static_cast<int>((doneShares * kBarFull + shares * within) / kTotalShares);
+    // Each step runs once, so the shares never pass the total.
+    return static_cast<int>((doneShares * kBarFull + shares * within) / TotalShares());
 }
 
 void FormatCount(DWORD count, const char* separator, char* out) {
@@ -121,26 +126,10 @@ static INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam
     return message == WM_CLOSE;
 }
 
-// The step line of each step of the uninstall, by RunStep, less
-// kStringRemovingShortcuts: the three registry steps share one.
-// Cleanup mode's steps never run with the window.
-static const BYTE kStepLines[kStepCount] = {
-    kStringRemovingShortcuts - kStringRemovingShortcuts,     // kStepShortcuts
-    kStringUpdatingRegistry - kStringRemovingShortcuts,      // kStepUninstallEntry
-    kStringUpdatingRegistry - kStringRemovingShortcuts,      // kStepRunValue
-    kStringUnregisteringHook - kStringRemovingShortcuts,     // kStepUnregisterHook
-    kStringUpdatingRegistry - kStringRemovingShortcuts,      // kStepCleanupRun
-    kStringStoppingScheduler - kStringRemovingShortcuts,     // kStepStopScheduler
-    kStringRemovingData - kStringRemovingShortcuts,          // kStepRemoveData
-    kStringRemovingProgramFiles - kStringRemovingShortcuts,  // kStepProgramFiles
-    kStringRemovingEmptyFolders - kStringRemovingShortcuts,  // kStepPruneProgramFolder
-};
-
 // The step line: the step that runs, in the user's language.
 static void ShowStep() {
-    if (Progress.window != NULL && static_cast<unsigned>(Progress.step) < kStepCount) {
-        SetTextFromString(Progress.window, kControlStepLine,
-                          kStringRemovingShortcuts + kStepLines[Progress.step]);
+    if (Progress.window != NULL && Progress.step != NULL && Progress.step->ProgressLine != 0) {
+        SetTextFromString(Progress.window, kControlStepLine, Progress.step->ProgressLine);
     }
 }
 
@@ -182,14 +171,14 @@ static void OpenWindow() {
     ShowWindow(Progress.window, SW_SHOWNOACTIVATE);
 }
 
-// Every event of the run comes here: at most every kPumpInterval (at once
-// when `now`), the window appears when its time has come, the count and the
-// bar follow, and the queue is emptied. A quit message taken here has no
+// Every event of the run comes here: at most every kStillWorkingInterval (at
+// once when `now`), the window appears when its time has come, the count and
+// the bar follow, and the queue is emptied. A quit message taken here has no
 // window and is dispatched to none: the run ends on its own when the work
 // is done.
 static void Tick(BOOL now) {
     DWORD time = GetTickCount();
-    if (!now && time - Progress.lastPump < kPumpInterval) {
+    if (!now && time - Progress.lastPump < kStillWorkingInterval) {
         return;
     }
     Progress.lastPump = time;
@@ -206,8 +195,8 @@ static void Tick(BOOL now) {
     }
 }
 
-static void OnStepBegins(int step) {
-    Progress.step = step;
+static void OnStepBegins(const RunStep& step) {
+    Progress.step = &step;
     Progress.shares = SharesOf(step);
     Progress.stepFiles = 0;
     ShowStep();
@@ -215,8 +204,7 @@ static void OnStepBegins(int step) {
 }
 
 // The step line and the count stay until the next step begins.
-static void OnStepEnds(int step) {
-    (void)step;
+static void OnStepEnds(const RunStep&) {
     Progress.doneShares += Progress.shares;
     Progress.shares = 0;
     Tick(TRUE);
@@ -239,7 +227,6 @@ static const RunListener Listener = {OnStepBegins, OnStepEnds, OnEntryRemoved,
 
 void BeginProgress() {
     ZeroMemory(&Progress, sizeof(Progress));
-    Progress.step = -1;
     Progress.started = GetTickCount();
     Progress.lastPump = Progress.started;
     Progress.lastRefresh = Progress.started;
@@ -252,10 +239,3 @@ void EndProgress() {
         DestroyWindow(Progress.window);
     }
 }
-
-#else
-
-void BeginProgress() {}
-void EndProgress() {}
-
-#endif  // WK_WITHOUT_PROGRESS_WINDOW

@@ -16,9 +16,6 @@ enum ProgressDialogIds {
 // Milliseconds of work before the window appears: a small uninstall never
 // shows it.
 const DWORD kProgressDelay = 1000;
-// Milliseconds between two looks at the message queue (the waits for a
-// program tell StillWorking at least this often in interactive mode).
-const DWORD kPumpInterval = 50;
 // Milliseconds between two updates of the count and the bar.
 const DWORD kRefreshInterval = 250;
 // The bar's scale: 0 when the work begins, kBarFull when every step has run.

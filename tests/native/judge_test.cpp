@@ -308,7 +308,7 @@ struct Left {
 };
 std::vector<Left> heard;
 
-void HearLeft(const char* path, int reason, DWORD error) {
+void HearLeft(const char* path, LeftReason reason, DWORD error) {
     heard.push_back({path, reason, error});
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,22 +74,22 @@ TEST(BarPositionTest, IsFullOnlyWhenEveryShareHasEnded) {
 // What the test's own listener saw of the run (it is added before the
 // progress window's, so it hears each event first).
 struct Seen {
-    std::vector<int> positions;  // ProgressBarPosition() at every event
-    std::vector<int> stepsBegun;
+    std::vector<int> positions;           // ProgressBarPosition() at every event
+    std::vector<std::string> stepsBegun;  // by their names in the log
     std::vector<DWORD> stepBeginTimes;
-    std::function<void(int)> atStep;  // runs as a step begins
+    std::function<void(const std::string&)> atStep;  // runs as a step begins, with its name
 };
 Seen seen;
 
-void SeeStepBegins(int step) {
+void SeeStepBegins(const RunStep& step) {
     seen.positions.push_back(ProgressBarPosition());
-    seen.stepsBegun.push_back(step);
+    seen.stepsBegun.push_back(step.LogName);
     seen.stepBeginTimes.push_back(sim::Clock());
     if (seen.atStep) {
-        seen.atStep(step);
+        seen.atStep(step.LogName);
     }
 }
-void SeeStepEnds(int) {
+void SeeStepEnds(const RunStep&) {
     seen.positions.push_back(ProgressBarPosition());
 }
 void SeeStillWorking() {
@@ -236,9 +237,18 @@ TEST_F(ProgressTest, ShowsEveryStepInOrderTheFilesRemovedAndABarThatOnlyMovesFor
     ASSERT_EQ(windows.size(), 1u);
     // The steps that began after the window appeared, each with its line.
     std::vector<std::string> expected;
-    const UINT lines[] = {1040, 1041, 1041, 1042, 1041, 1043, 1044, 1045, 1046};
+    const std::map<std::string, UINT> lines = {{"RunOnce value", 1041},
+                                               {"shortcuts", 1040},
+                                               {"Run value", 1041},
+                                               {"hook registration", 1042},
+                                               {"stop the scheduler", 1043},
+                                               {"data folder", 1044},
+                                               {"program folder's files", 1045},
+                                               {"prune the program folder", 1046},
+                                               {"Add/Remove Programs entry", 1041}};
     for (size_t i = 0; i < seen.stepsBegun.size(); ++i) {
-        std::string line = ExecutableText(lines[seen.stepsBegun[i]]);
+        ASSERT_EQ(lines.count(seen.stepsBegun[i]), 1u) << seen.stepsBegun[i];
+        std::string line = ExecutableText(lines.at(seen.stepsBegun[i]));
         if (seen.stepBeginTimes[i] >= windows[0].shownAt &&
             (expected.empty() || expected.back() != line)) {
             expected.push_back(line);
@@ -311,14 +321,14 @@ TEST_F(ProgressTest, MessagesArePumpedAtLeastEvery100MsFromOkToTheEndOfTheWork) 
 TEST_F(ProgressTest, NothingDispatchedDuringTheWorkEndsOrRestartsTheRun) {
     MakeItLong(600);
     std::vector<LRESULT> endSessionAnswers;
-    seen.atStep = [&endSessionAnswers](int step) {
+    seen.atStep = [&endSessionAnswers](const std::string& step) {
         HWND main = FindWindowA(NULL, kMainWindowTitle);
-        if (step == kStepStopScheduler) {
+        if (step == "stop the scheduler") {
             PostMessageA(main, WM_CLOSE, 0, 0);
             PostMessageA(main, WM_START_UNINSTALL, 0, 0);
             endSessionAnswers.push_back(MainWndProc(main, WM_QUERYENDSESSION, 0, 0));
         }
-        if (step == kStepProgramFiles) {
+        if (step == "program folder's files") {
             std::vector<sim::DialogRecord> windows = sim::ModelessDialogs();
             HWND progress = FindWindowA("#32770", NULL);
             ASSERT_FALSE(windows.empty());

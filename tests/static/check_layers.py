@@ -7,7 +7,9 @@ names, and reports each include that leaves the folder for one its row does
 not allow, as "file:line: ...". A system header (#include <...>) is allowed
 in platform/ only, and an include must name its folder ("base/paths.h"), so
 that no include escapes the check. Every source that cmake/sources.cmake
-lists must lie in a folder of the table, so a new folder cannot slip past it.
+lists must lie in a folder of the table, so a new folder cannot slip past it,
+except a stand-in of bench/stubs/ (WK_STAND_INS), which takes the place of a
+file of a layer in some builds and is held to that file's row.
 
     check_layers.py <source root>      exit 0 when every include is allowed
 """
@@ -18,6 +20,7 @@ import sys
 TABLE_MARK = "<!-- layers:"
 FOLDER = re.compile(r"`([a-z0-9_]+)/`")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]*)[>"]')
+STAND_IN = re.compile(r'"[a-z-]+ ([A-Za-z0-9_/]+\.cpp) ([A-Za-z0-9_/]+\.cpp)"')
 PLATFORM = "platform"
 
 
@@ -63,12 +66,33 @@ def source_files(root, folder):
                 yield os.path.relpath(path, root).replace(os.sep, "/")
 
 
+def read_sources(root):
+    with open(os.path.join(root, "cmake", "sources.cmake"), encoding="utf-8") as f:
+        return f.read()
+
+
+def stand_ins(root):
+    """{stand-in: the file of a layer it takes the place of}."""
+    return {stub: real for real, stub in STAND_IN.findall(read_sources(root))}
+
+
+def files_by_folder(root, layers):
+    """{folder: its files}, a stand-in under the folder of the file it replaces."""
+    files = {folder: list(source_files(root, folder)) for folder in layers}
+    for stub, real in stand_ins(root).items():
+        folder = real.split("/", 1)[0]
+        if folder in files:
+            files[folder].append(stub)
+    return files
+
+
 def include_faults(root, layers):
     """Every include that breaks the table, as "file:line: why"."""
     faults = []
+    files = files_by_folder(root, layers)
     for folder in sorted(layers):
         allowed = layers[folder] | {folder}
-        for path in source_files(root, folder):
+        for path in files[folder]:
             with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
                     match = INCLUDE.match(line)
@@ -94,12 +118,13 @@ def include_faults(root, layers):
 
 def unlayered_sources(root, layers):
     """Sources of cmake/sources.cmake outside every folder of the table."""
-    with open(os.path.join(root, "cmake", "sources.cmake"), encoding="utf-8") as f:
-        listed = re.findall(r"[A-Za-z0-9_/]+\.cpp", f.read())
+    listed = re.findall(r"[A-Za-z0-9_/]+\.cpp", read_sources(root))
     if not listed:
         return ["cmake/sources.cmake: lists no sources"]
+    held = stand_ins(root)
     return ["cmake/sources.cmake: %s lies in no folder of the layer table" % path
-            for path in listed if path.split("/", 1)[0] not in layers]
+            for path in listed
+            if (held[path] if path in held else path).split("/", 1)[0] not in layers]
 
 
 def main(argv):

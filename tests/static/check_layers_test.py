@@ -91,6 +91,16 @@ class LayerCheckTest(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn("extra/new.cpp lies in no folder of the layer table", output)
 
+    def test_a_stand_in_is_held_to_the_row_of_the_file_it_replaces(self):
+        self.write("cmake/sources.cmake",
+                   SOURCES + 'set(WK_STAND_INS\n    "quick leaf/help.cpp bench/stubs/help.cpp")\n')
+        self.write("bench/stubs/help.cpp", '#include "leaf/help.h"\n')
+        self.assertEqual(self.run_check(), (0, ""))
+        self.write("bench/stubs/help.cpp", '#include "leaf/help.h"\n#include "middle/work.h"\n')
+        code, output = self.run_check()
+        self.assertEqual(code, 1, output)
+        self.assertIn('bench/stubs/help.cpp:2: leaf/ may not include "middle/work.h"', output)
+
     def test_a_table_that_names_an_unknown_folder_fails(self):
         self.write("docs/architecture.md", TABLE.replace("`left/` `leaf/` |\n| `leaf/`",
                                                          "`left/` `nowhere/` |\n| `leaf/`"))
