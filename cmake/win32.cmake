@@ -78,6 +78,15 @@ add_custom_target(wk_icon DEPENDS ${WK_ICON})
 set_source_files_properties(resources/wkuninstall.rc PROPERTIES OBJECT_DEPENDS
     "${WK_ICON};${CMAKE_SOURCE_DIR}/resources/wkuninstall.manifest")
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/resources")
+# The manifest of the legacy code page test build: the shipped one without
+# its activeCodePage element, as Windows before 10 version 1903 read it.
+set(WK_MANIFEST ${CMAKE_SOURCE_DIR}/resources/wkuninstall.manifest)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${WK_MANIFEST})
+file(READ ${WK_MANIFEST} WK_MANIFEST_TEXT)
+string(REGEX REPLACE "[ ]*<activeCodePage[^\n]*</activeCodePage>\n" "" WK_MANIFEST_TEXT
+    "${WK_MANIFEST_TEXT}")
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/resources)
+file(WRITE ${CMAKE_BINARY_DIR}/resources/wkuninstall-legacy.manifest "${WK_MANIFEST_TEXT}")
 # The compiler must not turn our own memset and memcpy loops into calls to themselves.
 set_source_files_properties(platform/crt.cpp PROPERTIES COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")
 
@@ -136,6 +145,12 @@ function(wk_add_logic_variant target)
 endfunction()
 
 wk_add_uninstaller(wkuninstall wk_logic ${CMAKE_BINARY_DIR} WKUNINSTALL)
+# Never shipped: the same EXE whose manifest does not ask for UTF-8, so that
+# the Wine scenarios of code pages 1252 and 932 run what Windows before 10
+# version 1903 runs.
+wk_add_uninstaller(wkuninstall_legacy_code_page wk_logic ${CMAKE_BINARY_DIR}/legacy-code-page
+    WKUNINSTALL)
+target_compile_definitions(wkuninstall_legacy_code_page PRIVATE WK_LEGACY_CODE_PAGE)
 
 # Never shipped: the quiet mode's wait limit lowered to 15 s, for the one
 # scenario that waits for a program that never ends; and the uninstaller
