@@ -51,7 +51,8 @@ static constexpr char kLeftReasons[] =
     "path too long\0"
     "refused\0"
     "not held open\0"
-    "still holds the product's files: settings kept";
+    "still holds the product's files: settings kept\0"
+    "name longer than the listing's 260 bytes";
 
 constexpr int WordCount(const char* words, int size) {
     int count = 0;

@@ -472,8 +472,13 @@ WIN32_FIND_DATAA Entry(const std::string& name, const std::string& shortName, DW
     std::memset(&data, 0, sizeof(data));
     data.dwFileAttributes = attributes;
     data.nFileSizeLow = static_cast<DWORD>(size);
+    // A name whose ANSI form does not fit with its zero fills cFileName with
+    // as many whole characters as fit, and no zero, as Wine gives it (a
+    // UTF-8 name of 255 characters takes up to 765 bytes).
     std::string ansi = Ansi(name);
-    size_t length = std::min(ansi.size(), static_cast<size_t>(MAX_PATH - 1));
+    size_t length = ansi.size() < sizeof(data.cFileName)
+                        ? ansi.size()
+                        : WholeCharactersWithin(ansi, sizeof(data.cFileName));
     std::memcpy(data.cFileName, ansi.data(), length);
     std::memcpy(data.cAlternateFileName, shortName.data(),
                 std::min(shortName.size(), sizeof(data.cAlternateFileName) - 1));
