@@ -39,20 +39,20 @@ static const int kTextRoom = 96;
 
 // One run's state, zeroed by BeginProgress (no static constructor).
 static struct {
-    HWND window;                     // the dialog, once shown
-    BOOL opened;                     // the window was tried once (shown, or failed)
-    DWORD started;                   // GetTickCount at OK
-    DWORD lastPump;                  // when the queue was last emptied
-    DWORD lastRefresh;               // when the count and the bar were last updated
-    int step;                        // the step that runs or ran last, -1 before the first
-    int shares;                      // the share of the step that runs, 0 once it ended
-    int doneShares;                  // the shares of the steps that ended
-    DWORD stepFiles;                 // files removed by the step that runs
-    DWORD files;                     // files removed by the removal steps
-    int position;                    // the bar, 0 to kBarFull, never smaller than before
-    char countFormat[kTextRoom];     // "%s files removed", read once
-    char separator[kSeparatorRoom];  // the user's thousands separator
-    char count[kCountRoom];          // the count, then the line it goes into
+    HWND window;                  // the dialog, once shown
+    BOOL opened;                  // the window was tried once (shown, or failed)
+    DWORD started;                // GetTickCount at OK
+    DWORD lastPump;               // when the queue was last emptied
+    DWORD lastRefresh;            // when the count and the bar were last updated
+    int step;                     // the step that runs or ran last, -1 before the first
+    int shares;                   // the share of the step that runs, 0 once it ended
+    int doneShares;               // the shares of the steps that ended
+    DWORD stepFiles;              // files removed by the step that runs
+    DWORD files;                  // files removed by the removal steps
+    int position;                 // the bar, 0 to kBarFull, never smaller than before
+    char countFormat[kTextRoom];  // "%s files removed", read once
+    char separator[kSepRoom];     // the user's thousands separator
+    char count[kCountRoom];       // the count, then the line it goes into
     char line[kTextRoom];
     MSG msg;  // the message being dispatched
 } Progress;
@@ -74,7 +74,7 @@ int BarPosition(int doneShares, int shares, DWORD files) {
 
 void FormatCount(DWORD count, const char* separator, char* out) {
     // The digits from the right, a separator before every third: at most
-    // 10 digits and 3 separators of kSeparatorRoom - 1 bytes, so kCountRoom
+    // 10 digits and 3 separators of kSepRoom - 1 bytes, so kCountRoom
     // holds them.
     char* at = out + kCountRoom - 1;
     *at = '\0';

@@ -40,8 +40,8 @@ DWORD ProgressFilesRemoved();
 // characters, as LOCALE_STHOUSAND gives it: up to 9 bytes in UTF-8, where a
 // character of the separator may take 3) between groups of three from the
 // right ("12,345"), into `out` of kCountRoom bytes.
-const int kSeparatorRoom = 10;
-const int kCountRoom = 10 + 3 * (kSeparatorRoom - 1) + 1;
+const int kSepRoom = 10;
+const int kCountRoom = 10 + 3 * (kSepRoom - 1) + 1;
 void FormatCount(DWORD count, const char* separator, char* out);
 
 // Pure helper: the bar's position, 0 to kBarFull, when the steps that ended
