@@ -43,11 +43,11 @@ BOOL IsUtf8CodePage();
 // by the length its first byte gives, as far as its continuation bytes go.
 const char* NextCharacter(const char* c);
 
-// TRUE when `text` ends within its `room` bytes. A listing fills
-// WIN32_FIND_DATAA's 260 bytes of cFileName without a zero when the name's
-// ANSI form is longer (a UTF-8 name of 255 characters takes up to 765 bytes):
-// read as a text, such a name would run on into cAlternateFileName and name
-// another entry.
+// TRUE when `text` ends within its first `room` bytes. A listing gives a
+// name whose ANSI form does not fit WIN32_FIND_DATAA's 260 bytes of cFileName
+// (a UTF-8 name of 255 characters takes up to 765 bytes) without its zero:
+// read as a text, it would run on into cAlternateFileName and name another
+// entry.
 BOOL IsWholeText(const char* text, int room);
 
 // The last character of `text`, or NULL when it is empty.

@@ -78,7 +78,11 @@ static const char* NameToHandle(const WIN32_FIND_DATAA* entry, int* reason = NUL
     if (name[0] == '.') {
         return NULL;
     }
-    BOOL whole = IsWholeText(name, sizeof(entry->cFileName));
+    // A name whose ANSI form does not fit cFileName with its zero comes as
+    // the whole characters that fit, without a zero, the bytes after them as
+    // the buffer held them: one of 256 bytes or more may have lost a
+    // character of up to 4 bytes. No such name fits a path within MAX_PATH.
+    BOOL whole = IsWholeText(name, MAX_PATH - 4);
     if (!whole || !IsNameOfItsOwn(name)) {
         name = entry->cAlternateFileName;
         if (!IsWholeText(name, sizeof(entry->cAlternateFileName)) || !IsNameOfItsOwn(name) ||
