@@ -130,7 +130,8 @@ def size_section(info, exe_size):
               "folder-pin": "folder pinning (WK_WITHOUT_FOLDER_PIN)",
               "folder-judge": "the two folders judged and held (WK_WITHOUT_FOLDER_JUDGE)",
               "log": "the log of every run (WK_WITHOUT_LOG)",
-              "progress": "progress window and its texts (WK_WITHOUT_PROGRESS_WINDOW)"}
+              "progress": "progress window and its texts (WK_WITHOUT_PROGRESS_WINDOW)",
+              "utf8": "UTF-8 as the code page: the manifest's entry (WK_LEGACY_CODE_PAGE)"}
     for name, label in labels.items():
         rows.append("| %s | %s | %+d |" % (label, "{:,}".format(without[name]),
                                             info["costs"][name]))

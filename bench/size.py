@@ -18,6 +18,9 @@ built), configured with WK_LEAVE_OUT (cmake/win32.cmake):
   log              WK_WITHOUT_LOG: no log of the run in the temporary folder
   progress         WK_WITHOUT_PROGRESS_WINDOW: no progress window, no pump,
                    none of its texts
+  utf8             the legacy manifest, without the UTF-8 code page (the
+                   code that walks UTF-8 by characters stays: it is in "the
+                   rest")
   all              all of them together
 A feature's cost is the shipped size less the size without it; "the rest" is
 what is left over 16,384 bytes (other growth, and the alignment steps of 512
@@ -36,7 +39,8 @@ VARIANTS = {
     "folder-judge": "folder-judge",
     "log": "log",
     "progress": "progress",
-    "all": "relocations;stack-protector;folder-pin;folder-judge;log;progress",
+    "utf8": "utf8",
+    "all": "relocations;stack-protector;folder-pin;folder-judge;log;progress;utf8",
 }
 BASELINE = 16384  # the EXE before these protections
 NSIS_UNINSTALLER = 88913  # the NSIS uninstaller we measure against
@@ -56,7 +60,7 @@ def build_variant(source, folder, leave_out, jobs):
 def accounting(shipped, without):
     costs = {name: shipped - without[name] for name in ("relocations", "stack-protector",
                                                          "folder-pin", "folder-judge", "log",
-                                                         "progress")}
+                                                         "progress", "utf8")}
     costs["the rest"] = shipped - BASELINE - sum(costs.values())
     return costs
 

@@ -27,8 +27,10 @@ set(WK_TINY_FLAGS -march=i486 -Os -fno-exceptions -fno-rtti -fno-asynchronous-un
 # Build variants of the size accounting in the bench (bench/size.py) only:
 # WK_LEAVE_OUT lists what such a build leaves out, of "relocations",
 # "stack-protector", "folder-pin", "folder-judge", "log" (the log of every
-# run) and "progress" (the progress window, its template and the pump: also
-# the bench's removal without the window). The shipped EXE leaves out nothing.
+# run), "progress" (the progress window, its template and the pump: also
+# the bench's removal without the window) and "utf8" (the manifest's UTF-8
+# code page: the EXE takes the legacy manifest). The shipped EXE leaves out
+# nothing.
 set(WK_LEAVE_OUT "" CACHE STRING "bench only: features a size variant leaves out")
 if("stack-protector" IN_LIST WK_LEAVE_OUT)
     list(TRANSFORM WK_TINY_FLAGS REPLACE "^-fstack-protector-strong$" "-fno-stack-protector")
@@ -145,6 +147,9 @@ function(wk_add_logic_variant target)
 endfunction()
 
 wk_add_uninstaller(wkuninstall wk_logic ${CMAKE_BINARY_DIR} WKUNINSTALL)
+if("utf8" IN_LIST WK_LEAVE_OUT)
+    target_compile_definitions(wkuninstall PRIVATE WK_LEGACY_CODE_PAGE)
+endif()
 # Never shipped: the same EXE whose manifest does not ask for UTF-8, so that
 # the Wine scenarios of code pages 1252 and 932 run what Windows before 10
 # version 1903 runs.
