@@ -41,9 +41,6 @@ case $case_name in
 esac
 wk_begin "utf8_$case_name"
 wk_interactive_begin
-# A program whose code page differs from the locale's makes Wine rewrite its
-# font registry when it starts: not the uninstaller's doing.
-WK_SNAPSHOT_KEYS=(-x Fonts "${WK_SNAPSHOT_KEYS[@]}")
 
 export WKTEST_TRACE='W:\trace.txt'
 TRACE_FILE=$WK_HARNESS/trace.txt
