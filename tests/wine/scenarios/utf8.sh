@@ -29,14 +29,20 @@
 #                 Notes.txt, the name of the file beside it) and WK the
 #                 read-only Кэш\Ω.TMP, which code page 1252 cannot spell:
 #                 both go, and with them First and WK.
-# wk-cases: folders data_names
+#   long_path     an English system, the data folder's WK holding a folder of
+#                 60 CJK characters (180 bytes) and in it a file of 30 more:
+#                 fewer than 260 characters, but 310 bytes, longer than
+#                 MAX_PATH. That file stays, with its folders, and the log
+#                 says why; the file beside it that fits goes, and so does
+#                 everything else of the product.
+# wk-cases: folders data_names long_path
 # wk-locales: yes
 source "$(dirname "$0")/../interactive_lib.sh"
 
 case_name=${1:?"usage: utf8.sh <case>"}
 case $case_name in
     folders) wk_use_locale de_DE.UTF-8 CP1252 ;;
-    data_names) wk_use_locale en_US.UTF-8 CP1252 ;;
+    data_names | long_path) wk_use_locale en_US.UTF-8 CP1252 ;;
     *) echo "unknown case $case_name" >&2; exit 2 ;;
 esac
 wk_begin "utf8_$case_name"
@@ -178,6 +184,41 @@ case_data_names() {
         wk_expected_com_removal
     } | wk_expect_changes before after
     wk_assert_no_value "$WK_SESSION_MANAGER" PendingFileRenameOperations
+}
+
+case_long_path() {
+    expect_code_pages
+    PROGRAM='C:\Program Files\Kestrova\Waypoint Keeper'
+    DATA='C:\ProgramData\Kestrova\WK Data'
+    wk_install_sample --register --program-folder "$PROGRAM" --data-folder "$DATA" \
+        --bystanders beside,parent,root,sibling
+    local sixty thirty
+    sixty=$(printf '数%.0s' {1..60})
+    thirty=$(printf '数%.0s' {1..30})
+    local deep="$DATA\\WK\\$sixty"
+    mkdir -p "$(wk_win_to_unix "$deep")"
+    product_file "$deep\\$thirty.dat"
+    product_file "$deep\\fits.dat"
+    wk_snapshot before
+    drive run 'W:\' "$UNINSTALL_COMMAND" dialog ok box cancel
+    expect_dialog run
+    expect_restart_question run 1
+    wk_snapshot after
+    {
+        wk_expected_program_files "$PROGRAM"
+        echo "- dir $PROGRAM"
+        # WK stays, with the folder that holds what does not fit.
+        wk_expected_data_removal "$DATA" | grep -vxF -e "- dir $DATA" -e "- dir $DATA\\WK"
+        echo "- file $deep\\fits.dat"
+        wk_expected_record_changes
+        wk_expected_kill_request
+        wk_expected_com_removal
+    } | wk_expect_changes before after
+    wk_assert_file "$deep\\$thirty.dat"
+    local log
+    log=$(find "$WK_PREFIX/drive_c" -name 'Waypoint Keeper Uninstall *.log' | head -n 1)
+    grep -qF "Left $deep\\: path too long, error 0" "$log" ||
+        wk_fail "the log does not say why $deep stayed: $(grep Left "$log")"
 }
 
 "case_$case_name"
