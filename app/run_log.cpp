@@ -34,6 +34,7 @@ static const char* const kLeftReasons[] = {
     "refused",
     "not held open",
     "still holds the product's files: settings kept",
+    "name longer than the listing's 260 bytes",
 };
 static_assert(sizeof(kLeftReasons) / sizeof(kLeftReasons[0]) == kLeftReasonCount,
               "a reason without words");

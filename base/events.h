@@ -40,6 +40,7 @@ enum LeftReason {
     kLeftRefused,          // the system refused (access denied and the like)
     kLeftNotHeld,          // a folder that could not be held open
     kLeftHoldsProduct,     // the program folder still holds the product's files
+    kLeftNameTooLong,      // a listed name longer than the listing's 260 bytes
     kLeftReasonCount
 };
 

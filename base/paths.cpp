@@ -20,9 +20,38 @@ BOOL AppendText(char* dest, int room, const char* tail) {
     return TRUE;
 }
 
+BOOL IsUtf8CodePage() {
+    return GetACP() == CP_UTF8;
+}
+
+static BOOL IsContinuationByte(char c) {
+    return (static_cast<BYTE>(c) & 0xC0) == 0x80;
+}
+
+const char* NextCharacter(const char* c) {
+    const char* next = CharNextA(c);
+    BYTE first = static_cast<BYTE>(*c);
+    if (next == c + 1 && first >= 0xC0 && IsUtf8CodePage()) {
+        int continuations = first >= 0xF0 ? 3 : (first >= 0xE0 ? 2 : 1);
+        for (; continuations > 0 && IsContinuationByte(*next); --continuations) {
+            ++next;
+        }
+    }
+    return next;
+}
+
+BOOL IsWholeText(const char* text, int room) {
+    for (int i = 0; i < room; ++i) {
+        if (text[i] == '\0') {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 const char* LastCharacter(const char* text) {
     const char* last = NULL;
-    for (const char* c = text; *c != '\0'; c = CharNextA(c)) {
+    for (const char* c = text; *c != '\0'; c = NextCharacter(c)) {
         last = c;
     }
     return last;
@@ -35,16 +64,17 @@ BOOL EndsWithSeparator(const char* text) {
 
 int CharacterCount(const char* text) {
     int count = 0;
-    for (const char* c = text; *c != '\0'; c = CharNextA(c)) {
+    for (const char* c = text; *c != '\0'; c = NextCharacter(c)) {
         ++count;
     }
     return count;
 }
 
 // A character of one byte below 0x20 or any of `forbidden`. A double-byte
-// character is never one, whatever its trail byte is.
+// character is never one, whatever its trail byte is, and no byte of a UTF-8
+// sequence is below 0x80.
 static BOOL IsForbiddenCharacter(const char* c, const char* forbidden) {
-    if (CharNextA(c) != c + 1) {
+    if (NextCharacter(c) != c + 1) {
         return FALSE;
     }
     BYTE byte = static_cast<BYTE>(*c);
@@ -63,7 +93,7 @@ BOOL IsNameOfItsOwn(const char* name) {
     if (name[0] == '\0') {
         return FALSE;
     }
-    for (const char* c = name; *c != '\0'; c = CharNextA(c)) {
+    for (const char* c = name; *c != '\0'; c = NextCharacter(c)) {
         if (IsForbiddenCharacter(c, "\\/:*?\"<>|")) {
             return FALSE;
         }
@@ -75,7 +105,7 @@ BOOL IsWellFormedFolder(const char* folder) {
     if (!IsAbsolutePath(folder)) {
         return FALSE;
     }
-    for (const char* c = folder; *c != '\0'; c = CharNextA(c)) {
+    for (const char* c = folder; *c != '\0'; c = NextCharacter(c)) {
         BOOL driveColon = c == folder + 1 && *c == ':';
         if (IsForbiddenCharacter(c, "?*\"<>|") || (*c == ':' && !driveColon)) {
             return FALSE;
@@ -105,7 +135,7 @@ BOOL AddTrailingSeparator(char* path) {
 
 int LastSeparator(const char* text) {
     int last = -1;
-    for (const char* c = text; *c != '\0'; c = CharNextA(c)) {
+    for (const char* c = text; *c != '\0'; c = NextCharacter(c)) {
         if (*c == '\\') {
             last = static_cast<int>(c - text);
         }
@@ -119,11 +149,12 @@ int MatchedHead(const char* text, const char* head) {
         return 0;
     }
     // The head of `text` is taken by whole characters: one that would end
-    // inside a double-byte character is no head, and the character after it
-    // is a character of its own, never the trail byte 0x5C of one.
+    // inside a double-byte character or a UTF-8 sequence is no head, and the
+    // character after it is a character of its own, never the trail byte
+    // 0x5C of one.
     const char* end = text;
     while (*end != '\0' && end - text < length) {
-        end = CharNextA(end);
+        end = NextCharacter(end);
     }
     if (end - text != length) {
         return 0;

@@ -28,8 +28,27 @@ BOOL AddTrailingSeparator(char* path);
 
 // Paths are ANSI text of the active code page, where a character may be two
 // bytes and the second one may be 0x5C, the value of a backslash (表 in code
-// page 932 is 0x95 0x5C). So every helper here walks by characters with
-// CharNextA and never tests a byte such as text[length - 1] on its own.
+// page 932 is 0x95 0x5C), or, in UTF-8 (code page 65001), up to four bytes,
+// none of them below 0x80. So every helper here walks by characters with
+// NextCharacter and never tests a byte such as text[length - 1] on its own.
+
+// TRUE when the active code page is UTF-8: on Windows 10 version 1903 and
+// later, through the manifest or the system's own setting.
+BOOL IsUtf8CodePage();
+
+// The character after the one at `c` (`c` itself at the end). CharNextA
+// steps over a double-byte character of a code page such as 932, but in
+// UTF-8, which has no lead bytes for it, one byte at a time (IsDBCSLeadByte
+// is FALSE for every byte there); so a UTF-8 sequence is stepped over here,
+// by the length its first byte gives, as far as its continuation bytes go.
+const char* NextCharacter(const char* c);
+
+// TRUE when `text` ends within its first `room` bytes. A listing gives a
+// name whose ANSI form does not fit WIN32_FIND_DATAA's 260 bytes of cFileName
+// (a UTF-8 name of 255 characters takes up to 765 bytes) without its zero:
+// read as a text, it would run on into cAlternateFileName and name another
+// entry.
+BOOL IsWholeText(const char* text, int room);
 
 // The last character of `text`, or NULL when it is empty.
 const char* LastCharacter(const char* text);
@@ -62,7 +81,7 @@ int LastSeparator(const char* text);
 // The length of `head` when `text` begins with it, compared as lstrcmpiA
 // compares (case-insensitively), else 0. An empty head, or one of MAX_PATH
 // characters or more, is never found, and neither is a head that would end
-// inside a double-byte character of `text`. Whether the match ends at a
+// inside a double-byte character or a UTF-8 sequence of `text`. Whether the match ends at a
 // boundary (a blank, a separator) is the caller's question.
 int MatchedHead(const char* text, const char* head);
 

@@ -130,7 +130,8 @@ def size_section(info, exe_size):
               "folder-pin": "folder pinning (files/pin.cpp)",
               "folder-judge": "the two folders judged and held (files/judge.cpp)",
               "log": "the log of every run (app/run_log.cpp)",
-              "progress": "progress window and its texts (ui/progress_window.cpp)"}
+              "progress": "progress window and its texts (ui/progress_window.cpp)",
+              "utf8": "UTF-8 as the code page: the manifest's entry (the legacy manifest)"}
     for name, label in labels.items():
         rows.append("| %s | %s | %+d |" % (label, "{:,}".format(without[name]),
                                             info["costs"][name]))

@@ -20,6 +20,9 @@ file of each feature left out for its stand-in in bench/stubs/
   log              app/run_log.cpp: no log of the run in the temporary folder
   progress         ui/progress_window.cpp: no progress window, no pump, none
                    of its texts
+  utf8             the legacy manifest, without the UTF-8 code page (the
+                   code that walks UTF-8 by characters stays: it is in "the
+                   rest")
   all              all of them together
 A feature's cost is the shipped size less the size without it; "the rest" is
 what is left over 16,384 bytes (other growth, and the alignment steps of 512
@@ -38,7 +41,8 @@ VARIANTS = {
     "folder-judge": "folder-judge",
     "log": "log",
     "progress": "progress",
-    "all": "relocations;stack-protector;folder-pin;folder-judge;log;progress",
+    "utf8": "utf8",
+    "all": "relocations;stack-protector;folder-pin;folder-judge;log;progress;utf8",
 }
 BASELINE = 16384  # the EXE before these protections
 NSIS_UNINSTALLER = 88913  # the NSIS uninstaller we measure against
@@ -58,7 +62,7 @@ def build_variant(source, folder, leave_out, jobs):
 def accounting(shipped, without):
     costs = {name: shipped - without[name] for name in ("relocations", "stack-protector",
                                                          "folder-pin", "folder-judge", "log",
-                                                         "progress")}
+                                                         "progress", "utf8")}
     costs["the rest"] = shipped - BASELINE - sum(costs.values())
     return costs
 

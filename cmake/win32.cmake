@@ -27,9 +27,10 @@ set(WK_TINY_FLAGS -march=i486 -Os -fno-exceptions -fno-rtti -fno-asynchronous-un
 # Build variants of the size accounting in the bench (bench/size.py) only:
 # WK_LEAVE_OUT lists what such a build leaves out, of "relocations",
 # "stack-protector", "folder-pin", "folder-judge", "log" (the log of every
-# run) and "progress" (the progress window, its template and the pump: also
-# the bench's removal without the window). A feature's file is swapped for
-# its stand-in (WK_STAND_INS, cmake/sources.cmake). The shipped EXE leaves out
+# run), "progress" (the progress window, its template and the pump: also
+# the bench's removal without the window) and "utf8" (the manifest's UTF-8
+# code page: the EXE takes the legacy manifest). A feature's file is swapped
+# for its stand-in (WK_STAND_INS, cmake/sources.cmake). The shipped EXE leaves out
 # nothing.
 set(WK_LEAVE_OUT "" CACHE STRING "bench only: features a size variant leaves out")
 if("stack-protector" IN_LIST WK_LEAVE_OUT)
@@ -74,6 +75,15 @@ add_custom_target(wk_icon DEPENDS ${WK_ICON})
 set_source_files_properties(resources/wkuninstall.rc PROPERTIES OBJECT_DEPENDS
     "${WK_ICON};${CMAKE_SOURCE_DIR}/resources/wkuninstall.manifest;${CMAKE_SOURCE_DIR}/base/version.h")
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR}/resources -I${CMAKE_SOURCE_DIR}")
+# The manifest of the legacy code page test build: the shipped one without
+# its activeCodePage element, as Windows before 10 version 1903 read it.
+set(WK_MANIFEST ${CMAKE_SOURCE_DIR}/resources/wkuninstall.manifest)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${WK_MANIFEST})
+file(READ ${WK_MANIFEST} WK_MANIFEST_TEXT)
+string(REGEX REPLACE "[ ]*<activeCodePage[^\n]*</activeCodePage>\n" "" WK_MANIFEST_TEXT
+    "${WK_MANIFEST_TEXT}")
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/resources)
+file(WRITE ${CMAKE_BINARY_DIR}/resources/wkuninstall-legacy.manifest "${WK_MANIFEST_TEXT}")
 # The compiler must not turn our own memset and memcpy loops into calls to themselves.
 set_source_files_properties(platform/crt.cpp PROPERTIES COMPILE_OPTIONS "-fno-tree-loop-distribute-patterns;-fno-builtin")
 
@@ -133,6 +143,15 @@ function(wk_add_logic_variant target definitions)
 endfunction()
 
 wk_add_uninstaller(wkuninstall wk_logic ${CMAKE_BINARY_DIR} WKUNINSTALL)
+if("utf8" IN_LIST WK_LEAVE_OUT)
+    target_compile_definitions(wkuninstall PRIVATE WK_LEGACY_CODE_PAGE)
+endif()
+# Never shipped: the same EXE whose manifest does not ask for UTF-8, so that
+# the Wine scenarios of code pages 1252 and 932 run what Windows before 10
+# version 1903 runs.
+wk_add_uninstaller(wkuninstall_legacy_code_page wk_logic ${CMAKE_BINARY_DIR}/legacy-code-page
+    WKUNINSTALL)
+target_compile_definitions(wkuninstall_legacy_code_page PRIVATE WK_LEGACY_CODE_PAGE)
 
 # Never shipped: the quiet mode's wait limit lowered to 15 s, for the one
 # scenario that waits for a program that never ends; and the uninstaller

@@ -65,21 +65,32 @@ static void EnterAndRemoveSubfolder(const char* path) {
     }
 }
 
-// The name under which a listed entry is handled, or NULL to pass it over.
-// The listing gives the long name through the code page: one that holds a
-// character no name may hold ("x\..\..\Notes.txt" from fullwidth characters,
-// "?" for a character the code page lacks) would, joined to the folder, name
-// another entry, so the short name is used instead when it is a valid one.
-// Names beginning with "." cover "." and "..", and also every dot-file and
+// The name under which a listed entry is handled, or NULL to pass it over
+// (with `reason`, when given, saying why). The listing gives the long name
+// through the code page: one that holds a character no name may hold
+// ("x\..\..\Notes.txt" from fullwidth characters, "?" for a character the
+// code page lacks) would, joined to the folder, name another entry, and one
+// that fills cFileName without its zero (a long UTF-8 name) is not there
+// whole; so the short name is used instead when it is a valid one. Names
+// beginning with "." cover "." and "..", and also every dot-file and
 // dot-folder, which is neither deleted nor entered, under either name.
-static const char* NameToHandle(const WIN32_FIND_DATAA* entry) {
+static const char* NameToHandle(const WIN32_FIND_DATAA* entry, LeftReason* reason = NULL) {
     const char* name = entry->cFileName;
     if (name[0] == '.') {
         return NULL;
     }
-    if (!IsNameOfItsOwn(name)) {
+    // A name whose ANSI form does not fit cFileName with its zero comes as
+    // the whole characters that fit, without a zero, the bytes after them as
+    // the buffer held them: one of 256 bytes or more may have lost a
+    // character of up to 4 bytes. No such name fits a path within MAX_PATH.
+    BOOL whole = IsWholeText(name, MAX_PATH - 4);
+    if (!whole || !IsNameOfItsOwn(name)) {
         name = entry->cAlternateFileName;
-        if (!IsNameOfItsOwn(name) || name[0] == '.') {
+        if (!IsWholeText(name, sizeof(entry->cAlternateFileName)) || !IsNameOfItsOwn(name) ||
+            name[0] == '.') {
+            if (reason != NULL) {
+                *reason = whole ? kLeftNoNameOfItsOwn : kLeftNameTooLong;
+            }
             return NULL;  // no name of its own: the entry stays
         }
     }
@@ -89,11 +100,12 @@ static const char* NameToHandle(const WIN32_FIND_DATAA* entry) {
 static void RemoveListedEntry(char* work, int namePosition, const WIN32_FIND_DATAA* entry,
                               BOOL recurse) {
     TellStillWorking();
-    const char* name = NameToHandle(entry);
+    LeftReason reason = kLeftNoNameOfItsOwn;
+    const char* name = NameToHandle(entry, &reason);
     if (name == NULL) {
         if (entry->cFileName[0] != '.') {
             work[namePosition] = '\0';
-            TellEntryLeft(work, kLeftNoNameOfItsOwn, 0);  // the folder that holds it
+            TellEntryLeft(work, reason, 0);  // the folder that holds it
         }
         return;
     }
@@ -176,8 +188,9 @@ static BOOL IsEmptyListing(char* work, int separator) {
     }
     BOOL empty = TRUE;
     do {
+        // Compared byte by byte: a name that fills cFileName has no zero.
         const char* name = entry.cFileName;
-        BOOL dots = lstrcmpiA(name, ".") == 0 || lstrcmpiA(name, "..") == 0;
+        BOOL dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
         if (!dots) {
             empty = FALSE;
         }

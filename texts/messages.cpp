@@ -10,6 +10,7 @@
 #include "texts/messages.h"
 
 #include "base/app_state.h"
+#include "base/paths.h"
 #include "texts/language.h"
 
 static const int kMessageTextRoom = 512;
@@ -49,21 +50,35 @@ int ShowMessage(HWND owner, UINT textId, UINT captionId, UINT type) {
     return result;
 }
 
+// Appends the character at `c` to the `*used` bytes of `out` when it fits
+// whole before the last byte of `room`; FALSE when it does not.
+static BOOL AppendWholeCharacter(char* out, int* used, int room, const char* c) {
+    int length = static_cast<int>(NextCharacter(c) - c);
+    if (*used + length > room - 1) {
+        return FALSE;
+    }
+    for (int i = 0; i < length; ++i) {
+        out[(*used)++] = c[i];
+    }
+    return TRUE;
+}
+
 void ExpandOneArgument(const char* format, const char* argument, char* out, int room) {
     int used = 0;
     BOOL argumentTaken = FALSE;
-    for (const char* c = format; *c != '\0' && used < room - 1; ++c) {
-        if (c[0] == '%' && c[1] == '%') {
-            out[used++] = '%';
-            ++c;
-        } else if (c[0] == '%' && c[1] == 's' && !argumentTaken) {
-            for (const char* a = argument; *a != '\0' && used < room - 1; ++a) {
-                out[used++] = *a;
+    BOOL fits = TRUE;
+    // No byte of a double-byte or UTF-8 character is a "%", so the format is
+    // read by characters.
+    for (const char* c = format; *c != '\0' && fits;) {
+        if (c[0] == '%' && c[1] == 's' && !argumentTaken) {
+            for (const char* a = argument; *a != '\0' && fits; a = NextCharacter(a)) {
+                fits = AppendWholeCharacter(out, &used, room, a);
             }
             argumentTaken = TRUE;
-            ++c;
+            c += 2;
         } else {
-            out[used++] = *c;
+            fits = AppendWholeCharacter(out, &used, room, c);
+            c = c[0] == '%' && c[1] == '%' ? c + 2 : NextCharacter(c);
         }
     }
     out[used] = '\0';

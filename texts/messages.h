@@ -46,5 +46,7 @@ int LoadTextOrEnglish(UINT stringId, char* text, int room);
 // Pure helper: `format` with its first "%s" replaced by `argument` and "%%" by
 // "%"; any other "%" sequence stands as written, so a format from a file can
 // never read an argument that was not passed. The result is cut to room - 1
-// characters and always terminated.
+// bytes, before the first character that does not fit whole (a path's
+// double-byte or UTF-8 character is never cut in half), and always
+// terminated.
 void ExpandOneArgument(const char* format, const char* argument, char* out, int room);

@@ -22,6 +22,7 @@
 #include "actions/uninstall.h"
 #include "base/app_state.h"
 #include "base/events.h"
+#include "base/paths.h"
 #include "texts/messages.h"
 
 // The shares of the bar: the removals take the time, the other steps a
@@ -47,7 +48,7 @@ static struct {
     DWORD files;                  // files removed by the removal steps
     int position;                 // the bar, 0 to kBarFull, never smaller than before
     char countFormat[kTextRoom];  // "%s files removed", read once
-    char separator[4];            // the user's thousands separator (at most 3)
+    char separator[kSepRoom];     // the user's thousands separator
     char count[kCountRoom];       // the count, then the line it goes into
     char line[kTextRoom];
     MSG msg;  // the message being dispatched
@@ -78,7 +79,8 @@ int BarPosition(int doneShares, int shares, DWORD files) {
 
 void FormatCount(DWORD count, const char* separator, char* out) {
     // The digits from the right, a separator before every third: at most
-    // 10 digits and 3 separators of 3 characters, so kCountRoom holds them.
+    // 10 digits and 3 separators of kSepRoom - 1 bytes, so kCountRoom
+    // holds them.
     char* at = out + kCountRoom - 1;
     *at = '\0';
     int digits = 0;
@@ -163,9 +165,13 @@ static void OpenWindow() {
         return;  // the work goes on without it
     }
     LoadTextOrEnglish(kStringFilesRemoved, Progress.countFormat, kTextRoom);
-    // Plain digits when the locale gives no separator that fits.
-    int length = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, Progress.separator,
-                                sizeof(Progress.separator));
+    // Plain digits when the locale gives no separator that fits. Without
+    // LOCALE_USE_CP_ACP the text comes in the locale's own code page, not the
+    // program's: under UTF-8 a French no-break space would be the lone byte
+    // 0xA0 of code page 1252, which UTF-8 cannot read.
+    LCTYPE type = LOCALE_STHOUSAND | (IsUtf8CodePage() ? LOCALE_USE_CP_ACP : 0);
+    int length =
+        GetLocaleInfoA(LOCALE_USER_DEFAULT, type, Progress.separator, sizeof(Progress.separator));
     Progress.separator[length != 0 ? sizeof(Progress.separator) - 1 : 0] = '\0';
     ShowStep();
     ShowWindow(Progress.window, SW_SHOWNOACTIVATE);

@@ -34,9 +34,11 @@ int ProgressBarPosition();
 DWORD ProgressFilesRemoved();
 
 // Pure helper: `count` in decimal digits, with `separator` (at most three
-// characters, as LOCALE_STHOUSAND gives it) between groups of three from
-// the right ("12,345"), into `out` of kCountRoom characters.
-const int kCountRoom = 24;
+// characters, as LOCALE_STHOUSAND gives it: up to 9 bytes in UTF-8, where a
+// character of the separator may take 3) between groups of three from the
+// right ("12,345"), into `out` of kCountRoom bytes.
+const int kSepRoom = 10;
+const int kCountRoom = 10 + 3 * (kSepRoom - 1) + 1;
 void FormatCount(DWORD count, const char* separator, char* out);
 
 // Pure helper: the bar's position, 0 to kBarFull, when the steps that ended

@@ -71,13 +71,15 @@ void SetCallCost(DWORD milliseconds);
 DWORD Clock();
 
 // ---- Code page ---------------------------------------------------------------
-// The active ANSI code page: 1252 (the default after Reset) or 932. It rules
+// The active ANSI code page: 1252 (the default after Reset), 932 or 65001
+// (UTF-8). It rules
 // CharNextA, CharPrevA, IsDBCSLeadByte, lstrcmpiA and how the file system's
 // Unicode names reach the A functions.
 void SetCodePage(UINT codePage);
 // A Unicode (UTF-8) text as the A functions see it: each character the code
 // page holds as itself, else its best fit (fullwidth U+FF01..U+FF5E become
 // ASCII, U+FF3C a backslash), else "?" (two for a character beyond U+FFFF).
+// In UTF-8 every character is itself.
 std::string Ansi(const std::string& utf8);
 // ANSI text of the active code page as Unicode (UTF-8).
 std::string Unicode(const std::string& ansi);
@@ -299,7 +301,11 @@ std::vector<std::string> LoadedModules();  // paths currently loaded, in load or
 // GetUserDefaultLCID / GetLocaleInfoA(LOCALE_SABBREVLANGNAME) answer: "ENU" by
 // default; an empty text makes GetLocaleInfoA fail (returns 0).
 void SetLanguageAbbreviation(const std::string& abbreviation);
-// GetLocaleInfoA(LOCALE_STHOUSAND) of the user's locale: "," by default.
+// GetLocaleInfoA(LOCALE_STHOUSAND) of the user's locale, in Unicode (UTF-8):
+// "," by default. It comes through the active code page with
+// LOCALE_USE_CP_ACP; without it, through the locale's own code page, which
+// for a Western locale is 1252 even while the program's is UTF-8 (so a
+// no-break space arrives as the lone byte 0xA0).
 void SetThousandSeparator(const std::string& separator);
 // GetModuleFileNameA of the executable; default C:\WINDOWS\WKUNINSTALL.EXE.
 // A file at that path (MakeFile) is in use, as a running program's file is.

@@ -1,5 +1,6 @@
-// The active ANSI code page of the simulated machine: 1252 (Western) or 932
-// (Japanese, double-byte).
+// The active ANSI code page of the simulated machine: 1252 (Western), 932
+// (Japanese, double-byte) or 65001 (UTF-8, as a program whose manifest asks
+// for it gets on Windows 10 version 1903 and later).
 //
 // The file system keeps its names in Unicode (UTF-8 here) and the A functions
 // see them through the code page, as on Windows and Wine:
@@ -10,8 +11,15 @@
 //    "?", one for each UTF-16 unit (two for a character beyond U+FFFF).
 // In 932 the lead bytes are 0x81..0x9F and 0xE0..0xFC, and the byte after a
 // lead byte (0x40..0xFC, 0x5C included) belongs to its character.
+// UTF-8 is no double-byte code page: IsDBCSLeadByte is FALSE for every byte
+// and CharNextA and CharPrevA step one byte, as on Windows and Wine. Every
+// character has its own bytes, so there is no best fit and no "?"; an ANSI
+// text that is no valid UTF-8 becomes U+FFFD for each byte that starts no
+// valid sequence, as MultiByteToWideChar gives it.
 // glibc's iconv holds the code page tables.
 #include <iconv.h>
+
+#include <algorithm>
 
 #include <map>
 #include <stdexcept>
@@ -103,6 +111,11 @@ std::string CodePointAsAnsi(uint32_t code) {
     if (code < 0x80) {
         return std::string(1, static_cast<char>(code));
     }
+    if (State().codePage == CP_UTF8) {
+        std::string utf8;
+        AppendUtf8(code, &utf8);
+        return utf8;
+    }
     auto cached = State().toAnsi.find(code);
     if (cached != State().toAnsi.end()) {
         return cached->second;
@@ -121,6 +134,45 @@ std::string CodePointAsAnsi(uint32_t code) {
     }
     State().toAnsi[code] = ansi;
     return ansi;
+}
+
+// The length of the valid UTF-8 sequence at `text`, or 0 when none starts
+// there: the shortest form only, no surrogate, nothing beyond U+10FFFF.
+size_t Utf8SequenceLength(const unsigned char* text) {
+    unsigned char first = text[0];
+    size_t length = first < 0x80   ? 1
+                    : first < 0xC2 ? 0
+                    : first < 0xE0 ? 2
+                    : first < 0xF0 ? 3
+                    : first < 0xF5 ? 4
+                                   : 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((text[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    bool overlong = (first == 0xE0 && text[1] < 0xA0) || (first == 0xF0 && text[1] < 0x90);
+    bool surrogate = first == 0xED && text[1] >= 0xA0;
+    bool beyond = first == 0xF4 && text[1] >= 0x90;
+    return overlong || surrogate || beyond ? 0 : length;
+}
+
+// An ANSI text of code page 65001 as Unicode: valid sequences as they are,
+// U+FFFD for each byte that starts none.
+std::string Utf8AsUnicode(const std::string& ansi) {
+    std::string out;
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(ansi.c_str());
+    while (*c != 0) {
+        size_t length = Utf8SequenceLength(c);
+        if (length == 0) {
+            AppendUtf8(0xFFFD, &out);
+            ++c;
+        } else {
+            out.append(reinterpret_cast<const char*>(c), length);
+            c += length;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -186,6 +238,39 @@ uint32_t FoldCase(uint32_t code) {
     }
 }
 
+UINT ActiveCodePage() {
+    return State().codePage;
+}
+
+std::string InCodePage1252(const std::string& utf8) {
+    std::string out;
+    for (uint32_t code : CodePoints(utf8)) {
+        std::string character;
+        AppendUtf8(code, &character);
+        std::string ansi;
+        out += code < 0x80 ? character : Convert("UTF-8", "CP1252", character, &ansi) ? ansi : "?";
+    }
+    return out;
+}
+
+size_t WholeCharactersWithin(const std::string& text, size_t room) {
+    size_t used = 0;
+    while (used < text.size()) {
+        size_t length = 1;
+        const unsigned char* c = reinterpret_cast<const unsigned char*>(text.c_str()) + used;
+        if (State().codePage == CP_UTF8) {
+            length = std::max<size_t>(1, Utf8SequenceLength(c));
+        } else {
+            length = std::max<size_t>(1, CharacterLength(reinterpret_cast<const char*>(c)));
+        }
+        if (used + length > room) {
+            break;
+        }
+        used += length;
+    }
+    return used;
+}
+
 void ResetCodePage() {
     State() = CodePageState();
 }
@@ -195,8 +280,8 @@ void ResetCodePage() {
 using namespace detail;
 
 void SetCodePage(UINT codePage) {
-    if (codePage != 1252 && codePage != 932) {
-        throw std::invalid_argument("sim: only code pages 1252 and 932 are modelled");
+    if (codePage != 1252 && codePage != 932 && codePage != CP_UTF8) {
+        throw std::invalid_argument("sim: only code pages 1252, 932 and 65001 are modelled");
     }
     State().codePage = codePage;
     State().toAnsi.clear();
@@ -216,6 +301,9 @@ std::string Ansi(const std::string& utf8) {
 std::string Unicode(const std::string& ansi) {
     if (IsAscii(ansi)) {
         return ansi;
+    }
+    if (State().codePage == CP_UTF8) {
+        return Utf8AsUnicode(ansi);
     }
     std::string out;
     const char* c = ansi.c_str();

@@ -76,6 +76,9 @@ struct OpenFile {
 
 struct Listing {
     std::vector<WIN32_FIND_DATAA> entries;
+    // The bytes of cFileName the conversion writes for each entry: the name
+    // and its zero, or the whole characters of a name that does not fit.
+    std::vector<size_t> nameBytes;
     size_t next = 0;
     std::shared_ptr<Node> folder;  // held while the listing is open, as under Wine
 };
@@ -466,15 +469,22 @@ bool MaskMatches(const std::string& mask) {
 }
 
 // A listed entry: its name as the code page gives it, and its short name.
+// `nameBytes` receives how many bytes of cFileName the conversion writes.
 WIN32_FIND_DATAA Entry(const std::string& name, const std::string& shortName, DWORD attributes,
-                       size_t size) {
+                       size_t size, size_t* nameBytes) {
     WIN32_FIND_DATAA data;
     std::memset(&data, 0, sizeof(data));
     data.dwFileAttributes = attributes;
     data.nFileSizeLow = static_cast<DWORD>(size);
+    // A name whose ANSI form does not fit with its zero gets as many whole
+    // characters as fit, and no zero: the bytes after them keep what the
+    // caller's buffer held, as Wine gives it (a UTF-8 name of 255 characters
+    // takes up to 765 bytes).
     std::string ansi = Ansi(name);
-    size_t length = std::min(ansi.size(), static_cast<size_t>(MAX_PATH - 1));
+    bool fits = ansi.size() < sizeof(data.cFileName);
+    size_t length = fits ? ansi.size() : WholeCharactersWithin(ansi, sizeof(data.cFileName));
     std::memcpy(data.cFileName, ansi.data(), length);
+    *nameBytes = fits ? length + 1 : length;
     std::memcpy(data.cAlternateFileName, shortName.data(),
                 std::min(shortName.size(), sizeof(data.cAlternateFileName) - 1));
     return data;
@@ -511,20 +521,33 @@ DWORD MakeListing(const std::string& pattern, Listing* listing) {
         return kErrorDirectory;
     }
     listing->folder = found.node;
+    size_t bytes = 0;
     if (!folderPath.parts.empty()) {
         for (const char* dots : {".", ".."}) {
             if (MaskMatches(mask)) {
-                listing->entries.push_back(Entry(dots, "", FILE_ATTRIBUTE_DIRECTORY, 0));
+                listing->entries.push_back(Entry(dots, "", FILE_ATTRIBUTE_DIRECTORY, 0, &bytes));
+                listing->nameBytes.push_back(bytes);
             }
         }
     }
     for (const auto& child : found.node->children) {
         if (MaskMatches(mask)) {
-            listing->entries.push_back(
-                Entry(child->name, child->shortName, child->attributes, child->content.size()));
+            listing->entries.push_back(Entry(child->name, child->shortName, child->attributes,
+                                             child->content.size(), &bytes));
+            listing->nameBytes.push_back(bytes);
         }
     }
     return listing->entries.empty() ? ERROR_FILE_NOT_FOUND : 0;
+}
+
+// The `index`th entry into the caller's record; of cFileName only the bytes
+// the conversion writes.
+void Deliver(const Listing& listing, size_t index, WIN32_FIND_DATAA* data) {
+    char before[sizeof(data->cFileName)];
+    std::memcpy(before, data->cFileName, sizeof(before));
+    *data = listing.entries[index];
+    size_t written = listing.nameBytes[index];
+    std::memcpy(data->cFileName + written, before + written, sizeof(before) - written);
 }
 
 // ---- Win32 helpers -------------------------------------------------------------
@@ -1084,7 +1107,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
             SetLastError(error);
         } else {
             result = OpenHandle(Kind::Find);
-            *data = listing.entries[0];
+            Deliver(listing, 0, data);
             listing.next = 1;
             State().listings[reinterpret_cast<uintptr_t>(result)] = listing;
         }
@@ -1100,7 +1123,7 @@ BOOL WINAPI FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
     if (listing->next >= listing->entries.size()) {  // a closed listing crashes here
         Fail(ERROR_NO_MORE_FILES);
     } else {
-        *data = listing->entries[listing->next++];
+        Deliver(*listing, listing->next++, data);
         ok = TRUE;
     }
     Log(call, Result(ok));

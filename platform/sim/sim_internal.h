@@ -92,6 +92,12 @@ bool IsLeadByte(unsigned char byte);       // a lead byte in the active code pag
 size_t CharacterLength(const char* text);  // bytes of the character at `text`, 0 at the end
 std::vector<uint32_t> CodePoints(const std::string& utf8);
 uint32_t FoldCase(uint32_t code);  // the small letter of a capital, as file names compare
+UINT ActiveCodePage();             // as GetACP gives it, without a journal entry
+// A Unicode text as code page 1252 holds it ("?" for what it lacks), whatever
+// the active code page: a Western locale's texts without LOCALE_USE_CP_ACP.
+std::string InCodePage1252(const std::string& utf8);
+// Whole characters of the ANSI text at `text`, at most `room` bytes of it.
+size_t WholeCharactersWithin(const std::string& text, size_t room);
 
 // ---- Links between the parts ------------------------------------------------
 

@@ -377,8 +377,10 @@ std::string LocaleText(LCID locale, bool* known) {
 int LocaleInfo(LCID locale, LCTYPE type, LPSTR data, int size) {
     bool known = false;
     std::string text = LocaleText(locale, &known);
-    if (type == LOCALE_STHOUSAND) {
-        text = State().thousandSeparator;
+    if ((type & ~LOCALE_USE_CP_ACP) == LOCALE_STHOUSAND) {
+        bool throughAcp = (type & LOCALE_USE_CP_ACP) != 0 || ActiveCodePage() != CP_UTF8;
+        text = throughAcp ? sim::Ansi(State().thousandSeparator)
+                          : InCodePage1252(State().thousandSeparator);
     }
     if (known && size > 0 && static_cast<int>(text.size()) + 1 > size) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -1064,7 +1066,10 @@ int WINAPI LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int room) {
         if (text == nullptr) {
             SetLastError(strings != nullptr ? kErrorResourceNameNotFound : kErrorModNotFound);
         }
-        result = text != nullptr ? std::min(room - 1, static_cast<int>(text->size())) : 0;
+        // A text cut to the room keeps whole characters, as Wine's does.
+        result = text != nullptr
+                     ? static_cast<int>(WholeCharactersWithin(*text, static_cast<size_t>(room - 1)))
+                     : 0;
         if (result > 0) {
             std::memcpy(buffer, text->data(), static_cast<size_t>(result));
         }

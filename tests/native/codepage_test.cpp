@@ -1,5 +1,6 @@
 // Names in every code page: the path helpers and every removal under code
-// pages 1252 and 932, through the simulated machine's code pages.
+// pages 1252 and 932 and UTF-8 (65001), through the simulated machine's code
+// pages.
 //
 // In 932 the second byte of a double-byte character may be 0x5C, a backslash's
 // value (表 is 0x95 0x5C, ソ 0x83 0x5C), or 0x7C, a bar's (ム is 0x83 0x7C).
@@ -7,6 +8,12 @@
 // backslash or bar. And an ANSI listing gives a name through best fit: under
 // 1252 a fullwidth reverse solidus (U+FF3C) arrives as "\", a fullwidth full
 // stop (U+FF0E) as ".", and a character the code page lacks as "?".
+//
+// In UTF-8 a character takes one to four bytes, none of them below 0x80, so
+// no byte of one is a backslash; there is no best fit and no "?". The raw
+// bytes of the 932 tables are no valid UTF-8 there: each stands alone, as in
+// 1252. But CharNextA steps one byte (UTF-8 has no lead bytes for it), and
+// a name of 255 characters may take 765 bytes, more than a listing's 260.
 #include <string>
 #include <tuple>
 #include <utility>
@@ -16,8 +23,11 @@
 #include "app/winmain.h"
 #include "files/folders.h"
 #include "base/paths.h"
+#include "base/events.h"
 #include "files/protected.h"
 #include "files/shortcuts.h"
+#include "records/registry.h"
+#include "texts/messages.h"
 #include "tests/native/test_support.h"
 
 namespace {
@@ -36,7 +46,13 @@ class CodePageTest : public MachineTest, public ::testing::WithParamInterface<UI
     bool Japanese() const {
         return GetParam() == 932;
     }
+    bool Utf8() const {
+        return GetParam() == CP_UTF8;
+    }
 };
+
+// The three code pages of the tables.
+const auto kCodePages = ::testing::Values(1252u, 932u, static_cast<UINT>(CP_UTF8));
 
 std::string CodePageName(const ::testing::TestParamInfo<UINT>& info) {
     return "cp" + std::to_string(info.param);
@@ -80,6 +96,9 @@ TEST_P(SimulatedCodePage, ListsUnicodeNamesThroughTheCodePageWithShortNames) {
     if (Japanese()) {
         EXPECT_EQ("x\x81\x5F\x81\x44\x81\x44\x81\x5FNotes.txt", names[2]);  // fullwidth kept
         EXPECT_EQ("\x95\xB6.WKC", names[3]);
+    } else if (Utf8()) {
+        EXPECT_EQ(u8"x\uFF3C\uFF0E\uFF0E\uFF3CNotes.txt", names[2]);  // no best fit
+        EXPECT_EQ(u8"\u6587.WKC", names[3]);
     } else {
         EXPECT_EQ("x\\..\\Notes.txt", names[2]);  // best fit
         EXPECT_EQ("?.WKC", names[3]);
@@ -91,8 +110,7 @@ TEST_P(SimulatedCodePage, ListsUnicodeNamesThroughTheCodePageWithShortNames) {
     EXPECT_FALSE(sim::Exists(u8"C:\\L\\x\uFF3C\uFF0E\uFF0E\uFF3CNotes.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(CodePages, SimulatedCodePage, ::testing::Values(1252u, 932u),
-                         CodePageName);
+INSTANTIATE_TEST_SUITE_P(CodePages, SimulatedCodePage, kCodePages, CodePageName);
 
 // ---- Path helpers ------------------------------------------------------------------
 
@@ -159,8 +177,7 @@ TEST_P(JoinFolderFileByCharacterTest, TestsTheLastCharacterNotTheLastByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, JoinFolderFileByCharacterTest,
-                         ::testing::Combine(::testing::Values(1252u, 932u),
-                                            ::testing::ValuesIn(JoinCases())),
+                         ::testing::Combine(kCodePages, ::testing::ValuesIn(JoinCases())),
                          CodePageRowName<JoinCase>);
 
 struct CharacterCase {
@@ -196,8 +213,7 @@ TEST_P(CharacterWalkTest, LastCharacterAndCountWalkByCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, CharacterWalkTest,
-                         ::testing::Combine(::testing::Values(1252u, 932u),
-                                            ::testing::ValuesIn(CharacterCases())),
+                         ::testing::Combine(kCodePages, ::testing::ValuesIn(CharacterCases())),
                          CodePageRowName<CharacterCase>);
 
 TEST_P(PathHelpers, AddTrailingSeparatorCountsCharacters) {
@@ -244,8 +260,7 @@ TEST_P(NameOfItsOwnTest, JudgesEachCharacter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, NameOfItsOwnTest,
-                         ::testing::Combine(::testing::Values(1252u, 932u),
-                                            ::testing::ValuesIn(NameCases())),
+                         ::testing::Combine(kCodePages, ::testing::ValuesIn(NameCases())),
                          CodePageRowName<NameCase>);
 
 struct FolderTextCase {
@@ -282,11 +297,10 @@ TEST_P(WellFormedFolderTest, RefusesWhatNoPathMayHold) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, WellFormedFolderTest,
-                         ::testing::Combine(::testing::Values(1252u, 932u),
-                                            ::testing::ValuesIn(FolderTextCases())),
+                         ::testing::Combine(kCodePages, ::testing::ValuesIn(FolderTextCases())),
                          CodePageRowName<FolderTextCase>);
 
-INSTANTIATE_TEST_SUITE_P(CodePages, PathHelpers, ::testing::Values(1252u, 932u), CodePageName);
+INSTANTIATE_TEST_SUITE_P(CodePages, PathHelpers, kCodePages, CodePageName);
 
 // ---- Emptying a folder full of traps ---------------------------------------------
 
@@ -539,8 +553,7 @@ TEST_P(ProtectedByCodePage, FolderTextsAndTrailBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, ProtectedByCodePage,
-                         ::testing::Combine(::testing::Values(1252u, 932u),
-                                            ::testing::ValuesIn(ProtectedCases())),
+                         ::testing::Combine(kCodePages, ::testing::ValuesIn(ProtectedCases())),
                          CodePageRowName<ProtectedCase>);
 
 // ---- Folder values that no path may hold: nothing deleted, nothing started ---------
@@ -591,5 +604,273 @@ INSTANTIATE_TEST_SUITE_P(Values, BadFolderValueTest,
                          [](const ::testing::TestParamInfo<BadValueCase>& info) {
                              return info.param.label;
                          });
+
+// ---- UTF-8: characters of up to four bytes ----------------------------------------
+
+TEST_P(SimulatedCodePage, Utf8HasNoLeadBytesForCharNextAButNextCharacterStepsWholeCharacters) {
+    const std::string text = u8"\u041F\u6570\U0001F600x";  // П 数 😀 x: 2, 3, 4 and 1 bytes
+    const char* start = text.c_str();
+    std::vector<int> steps;
+    for (const char* c = start; *c != '\0'; c = NextCharacter(c)) {
+        steps.push_back(static_cast<int>(NextCharacter(c) - c));
+    }
+    if (Utf8()) {
+        EXPECT_EQ(std::vector<int>({2, 3, 4, 1}), steps);
+        // As Windows and Wine: no byte is a lead byte, CharNextA and
+        // CharPrevA step one byte.
+        for (int byte = 0; byte < 256; ++byte) {
+            EXPECT_FALSE(IsDBCSLeadByte(static_cast<BYTE>(byte))) << byte;
+        }
+        EXPECT_EQ(start + 1, CharNextA(start));
+        EXPECT_EQ(start + 4, CharPrevA(start, start + 5));
+        EXPECT_EQ(0, lstrcmpiA(u8"C:\\\u041F\u0443\u0442\u044C", u8"c:\\\u043F\u0423\u0422\u042C"));
+    } else {
+        // The same bytes are characters of their own code page.
+        EXPECT_EQ(Japanese() ? 6u : text.size(), steps.size());
+    }
+}
+
+using SimulatedUtf8 = CodePageTest;
+
+TEST_P(SimulatedUtf8, ListsEveryNameAsItselfAndReadsBrokenTextAsReplacement) {
+    sim::MakeFile(u8"C:\\L\\\U0001F600.WKC", "emoji");
+    sim::MakeFile(u8"C:\\L\\\uFFFD.WKC", "replacement character");
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA("C:\\L\\*.*", &entry);
+    ASSERT_NE(INVALID_HANDLE_VALUE, find);
+    std::vector<std::string> names;
+    do {
+        names.push_back(entry.cFileName);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+    EXPECT_EQ(std::vector<std::string>({".", "..", u8"\U0001F600.WKC", u8"\uFFFD.WKC"}), names);
+    // A byte that starts no sequence reads as U+FFFD, as MultiByteToWideChar
+    // gives it: the lone 0x95 of 表 in 932 names the replacement's file.
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\L\\\x95.WKC"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Utf8, SimulatedUtf8, ::testing::Values(static_cast<UINT>(CP_UTF8)),
+                         CodePageName);
+
+struct Utf8CountCase {
+    const char* label;
+    std::string text;
+    int count1252, count932, countUtf8;
+};
+
+std::vector<Utf8CountCase> Utf8CountCases() {
+    return {
+        {"Cyrillic", u8"C:\\\u041F\u0443\u0442\u044C", 11, 8, 7},
+        {"CJK", u8"\u6570\u636E", 6, 4, 2},
+        {"emoji", u8"\U0001F600", 4, 2, 1},
+        {"sequence cut at the end", "a\xE6\x95", 3, 2, 2},
+    };
+}
+
+class Utf8CharacterWalkTest : public CodePageRowTest<Utf8CountCase> {};
+
+TEST_P(Utf8CharacterWalkTest, CountsAndLastCharacterByTheCodePagesCharacters) {
+    const Utf8CountCase& c = Case();
+    UINT codePage = std::get<0>(GetParam());
+    int expected = codePage == CP_UTF8 ? c.countUtf8 : (Japanese() ? c.count932 : c.count1252);
+    EXPECT_EQ(expected, CharacterCount(c.text.c_str()));
+    EXPECT_EQ('\0', *NextCharacter(LastCharacter(c.text.c_str())));  // the last one, whole
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, Utf8CharacterWalkTest,
+                         ::testing::Combine(kCodePages, ::testing::ValuesIn(Utf8CountCases())),
+                         CodePageRowName<Utf8CountCase>);
+
+struct HeadCase {
+    const char* label;
+    std::string text;
+    std::string head;
+    int matched1252, matched932, matchedUtf8;
+};
+
+std::vector<HeadCase> HeadCases() {
+    const std::string text = u8"C:\\\u041F\u0443\u0442\u044C\\x";  // C:\Путь\x
+    return {
+        // 9 bytes: in 932 they end inside the pair 0x82 0xD1.
+        {"whole characters", text, u8"c:\\\u043F\u0423\u0422", 9, 0, 9},
+        // The head stops after the first byte of у (0xD1 0x83).
+        {"ends inside a character", text, "C:\\\xD0\x9F\xD1", 6, 6, 0},
+    };
+}
+
+class HeadByCharactersTest : public CodePageRowTest<HeadCase> {};
+
+TEST_P(HeadByCharactersTest, AHeadEndsOnlyBetweenCharacters) {
+    const HeadCase& c = Case();
+    UINT codePage = std::get<0>(GetParam());
+    // The legacy code pages read these bytes as other characters, which fold
+    // otherwise: there the head is the text's own bytes.
+    std::string head = codePage != CP_UTF8 ? c.text.substr(0, c.head.size()) : c.head;
+    int expected =
+        codePage == CP_UTF8 ? c.matchedUtf8 : (Japanese() ? c.matched932 : c.matched1252);
+    EXPECT_EQ(expected, MatchedHead(c.text.c_str(), head.c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, HeadByCharactersTest,
+                         ::testing::Combine(kCodePages, ::testing::ValuesIn(HeadCases())),
+                         CodePageRowName<HeadCase>);
+
+// A text cut to its room keeps whole characters: "Unable to run %s" with a
+// path of CJK characters never shows half of one.
+TEST_P(PathHelpers, ExpandOneArgumentCutsBeforeACharacterThatDoesNotFit) {
+    char out[12];
+    ExpandOneArgument("Run %s", u8"C:\\\u6570\u636E", out, sizeof(out));
+    std::string expected = Utf8()       ? u8"Run C:\\\u6570"      // 据 would need 13 bytes
+                           : Japanese() ? "Run C:\\\xE6\x95\xB0"  // 0xE6 0x8D would need 13
+                                        : "Run C:\\\xE6\x95\xB0\xE6";
+    EXPECT_EQ(expected, std::string(out));
+}
+
+// ---- UTF-8: the names of the two cases that stayed under the legacy code pages ----
+
+struct LeftEntry {
+    std::string path;
+    int reason;
+};
+std::vector<LeftEntry> Left;
+void RecordLeft(const char* path, LeftReason reason, DWORD) {
+    Left.push_back({path, reason});
+}
+const RunListener kLeftRecorder = {nullptr, nullptr, nullptr, RecordLeft, nullptr, nullptr};
+
+class Utf8RemovalTest : public CodePageTest {
+   protected:
+    void SetUp() override {
+        CodePageTest::SetUp();
+        Left.clear();
+        AddRunListener(&kLeftRecorder);
+    }
+    bool LeftWith(const std::string& path, int reason) const {
+        for (const LeftEntry& entry : Left) {
+            if (entry.path == sim::Ansi(path) && entry.reason == reason) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// An English system: First\Ｎｏｔｅｓ.txt (fullwidth letters, which best fit
+// lists as the name Notes.txt) and the read-only WK\Кэш\Ω.TMP.
+TEST_P(Utf8RemovalTest, DataNamedBeyondTheCodePageGoesWhereTheCodePageSpellsIt) {
+    const std::string notes = kFirst + u8"\\\uFF2E\uFF4F\uFF54\uFF45\uFF53.txt";
+    const std::string omega = std::string(kData) + u8"\\WK\\\u041A\u044D\u0448\\\u03A9.TMP";
+    sim::MakeFile(notes, "fullwidth notes");
+    sim::MakeFile(omega, "cache");
+    sim::SetCodePage(CP_UTF8);  // to name it whatever the code page of the test
+    ASSERT_TRUE(SetFileAttributesA(omega.c_str(), FILE_ATTRIBUTE_READONLY));
+    sim::SetCodePage(GetParam());
+    sim::MakeFile(kUserNotes, "the user's notes");
+
+    RemoveDataFolders(kData);
+
+    // Only 1252 lacks the fullwidth letters: there the entry stays, and
+    // First with it. 932 holds all of them, UTF-8 every character.
+    bool legacyLimit = GetParam() == 1252;
+    EXPECT_EQ(legacyLimit, sim::Exists(notes));
+    EXPECT_EQ(legacyLimit, sim::Exists(kFirst));
+    EXPECT_FALSE(sim::Exists(omega));
+    EXPECT_FALSE(sim::Exists(std::string(kData) + "\\WK"));
+    EXPECT_EQ("the user's notes", sim::Content(kUserNotes));
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, Utf8RemovalTest, kCodePages, CodePageName);
+
+class Utf8LongNameTest : public Utf8RemovalTest {};
+
+// A name of 100 CJK characters is 300 bytes in UTF-8: the listing fills the
+// 260 bytes of cFileName without a zero. It goes through its short name, or
+// stays, told as a name too long; never read on into cAlternateFileName.
+TEST_P(Utf8LongNameTest, ANameLongerThanTheListingGoesByItsShortNameOrStays) {
+    std::string hundred;
+    for (int i = 0; i < 100; ++i) {
+        hundred += u8"\u6570";
+    }
+    const std::string withShortName = kFirst + "\\" + hundred + ".WKC";
+    const std::string withoutShortName = kFirst + "\\" + hundred + ".DAT";
+    sim::MakeFile(withShortName, "long");
+    sim::MakeFile(withoutShortName, "long, no short name");
+    sim::SetShortName(withoutShortName, "");
+    sim::MakeFile(kFirst + "\\Day1.dat", "plain");
+
+    EmptyFolder(kFirst.c_str(), TRUE);
+
+    EXPECT_FALSE(sim::Exists(withShortName));
+    EXPECT_EQ("long, no short name", sim::Content(withoutShortName));
+    EXPECT_FALSE(sim::Exists(kFirst + "\\Day1.dat"));
+    EXPECT_TRUE(LeftWith(kFirst + "\\", kLeftNameTooLong));
+}
+
+// A path of fewer than 260 characters whose UTF-8 form is longer than
+// MAX_PATH bytes stays, told as a path too long; what fits goes.
+TEST_P(Utf8LongNameTest, APathLongerThanMaxPathInBytesStaysWhole) {
+    std::string sixty;
+    for (int i = 0; i < 60; ++i) {
+        sixty += u8"\u6570";
+    }
+    const std::string folder = kFirst + "\\" + sixty;  // 227 bytes
+    const std::string deep = folder + "\\" + sixty.substr(0, 90) + ".dat";
+    sim::MakeFile(deep, "deep");
+    sim::MakeFile(folder + "\\a.dat", "fits");
+
+    EmptyFolder(kFirst.c_str(), TRUE);
+
+    EXPECT_EQ("deep", sim::Content(deep));
+    EXPECT_FALSE(sim::Exists(folder + "\\a.dat"));
+    EXPECT_TRUE(LeftWith(folder + "\\", kLeftPathTooLong));
+}
+
+INSTANTIATE_TEST_SUITE_P(Utf8, Utf8LongNameTest, ::testing::Values(static_cast<UINT>(CP_UTF8)),
+                         CodePageName);
+
+// A German system, the product installed in folders named in Cyrillic and
+// Chinese. Through 1252 the registry's texts arrive as "?": such a folder
+// names no folder of the product, and nothing in it goes. Through UTF-8 they
+// are the folders themselves: the whole product goes, with the scheduler
+// stopped and the hook library unregistered, and nothing else.
+class Utf8ProductTest : public Utf8RemovalTest {};
+
+TEST_P(Utf8ProductTest, AProductInFoldersNamedBeyondTheCodePage) {
+    const std::string install =
+        u8"C:\\Programme\\Kestrova\\\u041F\u0443\u0442\u0435\u0432\u043E\u0439 "
+        u8"\u0445\u0440\u0430\u043D\u0438\u0442\u0435\u043B\u044C";
+    const std::string data =
+        u8"C:\\ProgramData\\Kestrova\\\u041F\u0443\u0442\u0435\u0432\u043E\u0439 "
+        u8"\u6570\u636E";
+    PlantInstalledProduct(install, data);
+    RecordProduct(sim::Ansi(install),
+                  sim::Ansi(data));  // the registry's texts through the code page
+    sim::MakeFile(
+        u8"C:\\Programme\\Kestrova\\\u041F\u0443\u0442\u0435\u0432\u043E\u0439 x\\KEEP.TXT",
+        "a sibling");
+    AppState.Instance = sim::ExecutableModule();
+    AppState.RemoveData = 1;
+    ReadInstallFolder(AppState.InstallFolder);
+    ReadDataFolder(AppState.DataFolder);
+    UninstallProduct();
+
+    bool reached = GetParam() != 1252;
+    EXPECT_EQ(!reached, sim::Exists(install + "\\README.TXT"));
+    EXPECT_EQ(!reached, sim::Exists(data + "\\WKLOG.TXT"));
+    EXPECT_EQ(!reached, sim::Exists(data + "\\First\\Day1\\CP1.DAT"));
+    EXPECT_EQ(reached, sim::StartedCommandLines().size() == 2u)
+        << "the registration tool and the scheduler";
+    for (const std::string& line : sim::StartedCommandLines()) {
+        EXPECT_NE(std::string::npos, line.find(sim::Ansi(install))) << line;
+    }
+    EXPECT_EQ(
+        "a sibling",
+        sim::Content(
+            u8"C:\\Programme\\Kestrova\\\u041F\u0443\u0442\u0435\u0432\u043E\u0439 x\\KEEP.TXT"));
+    EXPECT_TRUE(BystandersIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, Utf8ProductTest,
+                         ::testing::Values(1252u, static_cast<UINT>(CP_UTF8)), CodePageName);
 
 }  // namespace

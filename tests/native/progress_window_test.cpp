@@ -49,8 +49,19 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{20000, "\xA0",
                                 "20\xA0"
                                 "000"},
-                      // The largest count with the longest separator fills the room.
-                      CountCase{4294967295u, "abc", "4abc294abc967abc295"}));
+                      CountCase{4294967295u, "abc", "4abc294abc967abc295"},
+                      // UTF-8: a narrow no-break space takes three bytes.
+                      CountCase{1234567, "\xE2\x80\xAF",
+                                "1\xE2\x80\xAF"
+                                "234\xE2\x80\xAF"
+                                "567"},
+                      // The largest count with the longest separator (three
+                      // characters of three bytes each in UTF-8) fills the room.
+                      CountCase{4294967295u, "\xE2\x80\xAF\xE2\x80\xAF\xE2\x80\xAF",
+                                "4\xE2\x80\xAF\xE2\x80\xAF\xE2\x80\xAF"
+                                "294\xE2\x80\xAF\xE2\x80\xAF\xE2\x80\xAF"
+                                "967\xE2\x80\xAF\xE2\x80\xAF\xE2\x80\xAF"
+                                "295"}));
 
 TEST(BarPositionTest, GrowsWithTheFilesButNeverReachesTheStepsEnd) {
     int before = BarPosition(3, 6, 0);
@@ -410,6 +421,46 @@ TEST_P(ProgressLanguageTest, StepLinesAndCountComeFromTheModuleElseInEnglish) {
     }
     EXPECT_TRUE(windows[0].destroyed);
 }
+
+struct SeparatorCase {
+    UINT codePage;
+    const char* separator;  // the locale's, in Unicode (UTF-8)
+    const char* shown;      // as the count line must hold it
+};
+
+class ProgressSeparatorTest : public ProgressTest,
+                              public ::testing::WithParamInterface<SeparatorCase> {};
+
+// The count line is in the program's code page: under UTF-8 the French
+// no-break space is two bytes, never the lone 0xA0 of the locale's code page
+// 1252, which UTF-8 cannot read.
+TEST_P(ProgressSeparatorTest, TheSeparatorComesInTheProgramsCodePage) {
+    const SeparatorCase& c = GetParam();
+    sim::SetCodePage(c.codePage);
+    sim::SetThousandSeparator(c.separator);
+    MakeItLong(1200);
+
+    EXPECT_EQ(Start(""), 0);
+
+    std::vector<sim::DialogRecord> windows = sim::ModelessDialogs();
+    ASSERT_EQ(windows.size(), 1u);
+    std::string expected = std::string("1") + c.shown;
+    bool found = false;
+    for (const std::string& text : TextsOf(windows[0], kControlFileCount)) {
+        found = found || text.compare(0, expected.size(), expected) == 0;
+    }
+    EXPECT_TRUE(found) << "a count of thousands, with the separator as " << c.shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, ProgressSeparatorTest,
+                         ::testing::Values(SeparatorCase{1252, "\u00A0", "\xA0"},
+                                           SeparatorCase{CP_UTF8, "\u00A0", "\xC2\xA0"},
+                                           SeparatorCase{CP_UTF8, "\u202F", "\xE2\x80\xAF"},
+                                           SeparatorCase{CP_UTF8, ".", "."}),
+                         [](const ::testing::TestParamInfo<SeparatorCase>& info) {
+                             return "cp" + std::to_string(info.param.codePage) + "_" +
+                                    std::to_string(info.index);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Modules, ProgressLanguageTest,
                          ::testing::Values(LanguageCase{"module with the texts", true},

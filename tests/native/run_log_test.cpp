@@ -250,6 +250,27 @@ TEST_F(RunLogTest, OnWindows9xTheHeaderAsksNoToken) {
     EXPECT_TRUE(sim::JournalOf("OpenProcessToken").empty());
 }
 
+// Under UTF-8 the header names code page 65001, and a name longer than the
+// listing's 260 bytes (100 CJK characters are 300 bytes) is told as such.
+TEST_F(RunLogTest, UnderUtf8TheHeaderNamesItsCodePageAndALongNameWhyItStayed) {
+    sim::SetCodePage(CP_UTF8);
+    std::string hundred;
+    for (int i = 0; i < 100; ++i) {
+        hundred += "\xE6\x95\xB0";  // 数
+    }
+    const std::string name = "C:\\WK Data\\First\\" + hundred + ".DAT";
+    sim::MakeFile(name, "long");
+    sim::SetShortName(name, "");
+    Start("/Q");
+    std::vector<std::string> bodies = LogBodies();
+    ASSERT_FALSE(bodies.empty());
+    EXPECT_NE(bodies[0].find(" NT, code page 65001, "), std::string::npos) << bodies[0];
+    EXPECT_TRUE(Has(bodies,
+                    "Left C:\\WK Data\\First\\: name longer than the listing's 260 "
+                    "bytes, error 0"));
+    EXPECT_EQ("long", sim::Content(name));
+}
+
 // The milliseconds of each line count from the start of the run.
 TEST_F(RunLogTest, EachLineTellsTheMillisecondsSinceTheStart) {
     sim::AdvanceClock(123456);

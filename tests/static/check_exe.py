@@ -210,6 +210,7 @@ ASM_V2 = "urn:schemas-microsoft-com:asm.v2"
 ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
 COMPATIBILITY_V1 = "urn:schemas-microsoft-com:compatibility.v1"
 WINDOWS_SETTINGS_2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings"
+WINDOWS_SETTINGS_2019 = "http://schemas.microsoft.com/SMI/2019/WindowsSettings"
 SUPPORTED_OS = {
     "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Windows Vista",
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
@@ -730,11 +731,26 @@ class ManifestTest(ResourceTest):
         self.assertEqual(sorted(i["Id"] for i in ids), sorted(SUPPORTED_OS))
         self.assertTrue(all(list(i) == ["Id"] for i in ids), ids)
 
-    def test_system_dpi_awareness(self):
+    # The legacy code page test build (never shipped) has the same manifest
+    # without the one element that asks for UTF-8.
+    LEGACY_CODE_PAGE = False
+
+    def windows_settings(self):
         settings = self.root.find(_q(ASM_V3, "application") + "/" + _q(ASM_V3, "windowsSettings"))
         self.assertIsNotNone(settings, "application/windowsSettings")
-        self.assertEqual([(child.tag, child.text, child.attrib) for child in settings],
-                         [(_q(WINDOWS_SETTINGS_2005, "dpiAware"), "true", {})])
+        return [(child.tag, child.text, child.attrib) for child in settings]
+
+    def test_system_dpi_awareness(self):
+        self.assertIn((_q(WINDOWS_SETTINGS_2005, "dpiAware"), "true", {}), self.windows_settings())
+
+    def test_utf8_as_the_active_code_page(self):
+        # Windows 10 version 1903 and later read it from the 2019 namespace
+        # only; the value is case-sensitive.
+        utf8 = [(_q(WINDOWS_SETTINGS_2019, "activeCodePage"), "UTF-8", {})]
+        expected = [(_q(WINDOWS_SETTINGS_2005, "dpiAware"), "true", {})]
+        if not self.LEGACY_CODE_PAGE:
+            expected += utf8
+        self.assertEqual(self.windows_settings(), expected)
 
     def test_no_tag_declares_a_namespace_twice(self):
         # The loader of Windows XP SP2 fails on a tag that declares one
@@ -753,7 +769,8 @@ class ManifestTest(ResourceTest):
         self.assertEqual(repeated, [])
 
     def test_every_element_in_a_known_namespace(self):
-        known = {ASM_V1, ASM_V2, ASM_V3, COMPATIBILITY_V1, WINDOWS_SETTINGS_2005}
+        known = {ASM_V1, ASM_V2, ASM_V3, COMPATIBILITY_V1, WINDOWS_SETTINGS_2005,
+                 WINDOWS_SETTINGS_2019}
         strays = [element.tag for element in self.root.iter()
                   if element.tag[1:].split("}")[0] not in known]
         self.assertEqual(strays, [])
@@ -765,6 +782,9 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     EXE_PATH = argv[1]
+    if "--legacy-code-page" in argv:
+        argv = [a for a in argv if a != "--legacy-code-page"]
+        ManifestTest.LEGACY_CODE_PAGE = True
     if not os.path.isfile(EXE_PATH):
         sys.stderr.write("no such file: %s\n" % EXE_PATH)
         return 1

@@ -14,8 +14,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # shellcheck disable=SC2034 # read by wk_log and wk_fail
 WK_NAME=locales
 
-# <locale>: <localedef input>, one per code page the scenarios need.
-locales=('ja_JP.UTF-8:ja_JP' 'de_DE.UTF-8:de_DE')
+# <locale>: <localedef input>, one per locale the scenarios need.
+locales=('ja_JP.UTF-8:ja_JP' 'de_DE.UTF-8:de_DE' 'en_US.UTF-8:en_US')
 
 command -v localedef >/dev/null || wk_fail "no localedef: install the Debian package locales"
 mkdir -p "$WK_LOCALE_DIR"

@@ -27,9 +27,9 @@ HKU\\.Default. Key names keep Wine's escapes except the doubled backslash;
 value data is kept as Wine writes it (continuation lines joined), so any
 change of type or content shows. The modification times of keys (the number
 behind a key and the #time= lines) are left out: they change whenever a key
-is written, even with the same data. Left out as well, by name, is the
-little that Wine itself writes anew in every session, whatever the programs
-of the session did; see VOLATILE below. Only a session that has ended
+is written, even with the same data. Left out as well, by name, in both
+sources, is the little that Wine itself writes anew, whatever the programs
+of the session asked for; see VOLATILE below. Only a session that has ended
 (wineserver -k or -w) has its registry on disk.
 
 With a cache file, a hash is taken again only for a file whose inode, size,
@@ -122,7 +122,8 @@ def snapshot_registry(dump):
             if fields[0] == b"K" and len(fields) == 2:
                 out.append(b"key\t%s\t" % fields[1])
             elif fields[0] == b"V" and len(fields) == 4:
-                out.append(b"value\t%s: %s\t%s" % (fields[1], fields[2], fields[3]))
+                if not is_volatile((b"%s: %s" % (fields[1], fields[2])).decode("latin-1")):
+                    out.append(b"value\t%s: %s\t%s" % (fields[1], fields[2], fields[3]))
             elif line:
                 sys.exit("snapshot.py: unexpected registry dump line: %r" % line)
     return out
@@ -130,7 +131,7 @@ def snapshot_registry(dump):
 
 SAVED_FILES = (("system.reg", "HKLM"), ("user.reg", "HKCU"), ("userdef.reg", "HKU\\.Default"))
 
-# What Wine itself writes anew in a session, whatever its programs do, as
+# What Wine itself writes anew, whatever the programs of a session ask for, as
 # patterns of "<key>: <value name>" (case-insensitive). Keep this list short
 # and say for each entry who writes it and why.
 VOLATILE = (
@@ -138,6 +139,12 @@ VOLATILE = (
     # devices each time a session opens the display, with the current time.
     r"HKLM\\System\\CurrentControlSet\\Control\\Class\\"
     r"\{4D36E968-E325-11CE-BFC1-08002BE10318\}\\\d{4}: DriverDate(Data)?",
+    # The font registry: gdi32 writes it anew when a program starts whose
+    # ANSI code page is not the one it was written for, as the uninstaller's
+    # UTF-8 (its manifest) under a locale of code page 1252 is: the code
+    # pages it was made for, and the fonts of the new one.
+    r"HKCU\\Software\\Wine\\Fonts: Codepages",
+    r"HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts: .*",
 )
 VOLATILE_PATTERNS = [re.compile("^%s$" % p, re.IGNORECASE) for p in VOLATILE]
 

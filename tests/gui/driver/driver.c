@@ -550,6 +550,10 @@ static BOOL StepProgress(struct Run* run, const char* unused) {
                 if (counts == 2) {
                     ReportText("progress.count_text", window, CONTROL_FILE_COUNT);
                 }
+                // The first count with thousands, as they are separated.
+                if (count >= 1000 && last < 1000) {
+                    ReportText("progress.count_text_thousands", window, CONTROL_FILE_COUNT);
+                }
             } else if (count < last) {
                 decreased++;
             }

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Names beyond ASCII, in the two code pages the uninstaller must handle: the
-# real WKUNINSTALL.EXE in a Japanese prefix (ANSI code page 932) and in a
+# Names beyond ASCII, in the two legacy code pages the uninstaller must
+# handle: WKUNINSTALL.EXE in a Japanese prefix (ANSI code page 932) and in a
 # German one (1252), with the program and data folders and the files in them
 # named as a user of that system would name them, beside bystanders whose
 # names look like them, and decoys named as a byte-wise path join would name
 # them. Every Wine process of a case, the sample installation and the
 # restart included, runs in the case's compiled locale, so the Linux names
 # (UTF-8) are the Unicode names the Windows side sees.
+#
+# The EXE is the test build without the manifest's UTF-8 code page
+# (build/win32/legacy-code-page): what Windows before 10 version 1903 runs,
+# where the program's code page is the system's. The shipped EXE, which gets
+# UTF-8 from Wine as from those later systems, is proven by utf8.sh.
 #
 # The stand-ins write a trace (WKTEST_TRACE, see tests/fixtures/trace.h): a
 # line for each "/KILL" start of a scheduler and each unregistration of a hook
@@ -69,6 +74,8 @@
 # wk-locales: yes
 source "$(dirname "$0")/../interactive_lib.sh"
 
+WK_EXE=$WK_WIN32_DIR/legacy-code-page/WKUNINSTALL.EXE
+
 case_name=${1:?"usage: codepages.sh <case>"}
 case $case_name in
     cp932_*) wk_use_locale ja_JP.UTF-8 CP932 ;;
@@ -115,7 +122,7 @@ decoy() {
 expect_trace() {
     local seen=""
     if [ -f "$TRACE_FILE" ]; then
-        seen=$(tr -d '\r' <"$TRACE_FILE" | wk_from_ansi)
+        seen=$(tr -d '\r' <"$TRACE_FILE")
     fi
     local expected=""
     [ $# -eq 0 ] || expected=$(printf '%s\n' "$@")
