@@ -117,18 +117,23 @@ static BOOL AddShellFolder(const char* folder, void*) {
     return FALSE;  // every value
 }
 
-static void AddEnvironmentFolder(const char* name) {
-    char folder[MAX_PATH];
-    DWORD length = GetEnvironmentVariableA(name, folder, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) {
-        AddProtectedFolder(folder);
+// `names` is a list of names, each ended by its zero, the list by one more.
+static void AddEnvironmentFolders(const char* names) {
+    for (; *names != '\0'; names += lstrlenA(names) + 1) {
+        char folder[MAX_PATH];
+        DWORD length = GetEnvironmentVariableA(names, folder, MAX_PATH);
+        if (length > 0 && length < MAX_PATH) {
+            AddProtectedFolder(folder);
+        }
     }
 }
 
-static void AddRegistryFolder(const char* name, REGSAM view) {
-    char folder[MAX_PATH];
-    if (ReadWindowsFolderValue(name, folder, MAX_PATH, view) == ERROR_SUCCESS) {
-        AddProtectedFolder(folder);
+static void AddRegistryFolders(const char* names, REGSAM view) {
+    for (; *names != '\0'; names += lstrlenA(names) + 1) {
+        char folder[MAX_PATH];
+        if (ReadWindowsFolderValue(names, folder, MAX_PATH, view) == ERROR_SUCCESS) {
+            AddProtectedFolder(folder);
+        }
     }
 }
 
@@ -166,17 +171,13 @@ static void AddSystemFolders(BOOL wow64) {
 
 // Program Files and Common Files: the view this program sees names the
 // 32-bit ones on a 64-bit Windows; the 64-bit ones are in the environment
-// and in the registry's 64-bit view, which is asked for only under WOW64
-// (Windows 2000 refuses the flag). Both are read: the environment is the
-// parent's to change.
+// (read with the profiles) and in the registry's 64-bit view, which is
+// asked for only under WOW64 (Windows 2000 refuses the flag). Both are
+// read: the environment is the parent's to change.
 static void AddProgramFilesFolders(BOOL wow64) {
-    AddRegistryFolder("ProgramFilesDir", 0);
-    AddRegistryFolder("CommonFilesDir", 0);
-    AddEnvironmentFolder("ProgramW6432");
-    AddEnvironmentFolder("CommonProgramW6432");
+    AddRegistryFolders("ProgramFilesDir\0CommonFilesDir\0", 0);
     if (wow64) {
-        AddRegistryFolder("ProgramW6432Dir", KEY_WOW64_64KEY);
-        AddRegistryFolder("CommonW6432Dir", KEY_WOW64_64KEY);
+        AddRegistryFolders("ProgramW6432Dir\0CommonW6432Dir\0", KEY_WOW64_64KEY);
     }
 }
 
@@ -184,8 +185,8 @@ static void BuildProtectedList() {
     BOOL wow64 = IsRunningUnderWow64();
     AddSystemFolders(wow64);
     AddProgramFilesFolders(wow64);
-    AddEnvironmentFolder("USERPROFILE");
-    AddEnvironmentFolder("ALLUSERSPROFILE");
+    // The 64-bit Program Files and Common Files, and the two profiles.
+    AddEnvironmentFolders("ProgramW6432\0CommonProgramW6432\0USERPROFILE\0ALLUSERSPROFILE\0");
     AnyShellFolder(HKEY_LOCAL_MACHINE, AddShellFolder, NULL);
     AnyShellFolder(HKEY_CURRENT_USER, AddShellFolder, NULL);
     gProtected.built = TRUE;
@@ -312,10 +313,10 @@ static BOOL ReadFinalPath(HANDLE held, char* path) {
         FindSystemFunction("kernel32.dll", "GetFinalPathNameByHandleA")));
     char named[MAX_PATH + 8];
     DWORD length = finalPath != NULL ? finalPath(held, named, sizeof(named), 0) : 0;
-    if (length == 0 || length >= sizeof(named) || MatchedHead(named, "\\\\?\\") != 4) {
-        return FALSE;
+    if (length < 4 || length >= sizeof(named) || named[2] != '?') {
+        return FALSE;  // not named, too long, or not "\\?\"
     }
-    if (MatchedHead(named + 4, "UNC\\") == 4) {
+    if (named[4] == 'U' && named[5] == 'N' && named[6] == 'C' && named[7] == '\\') {
         named[6] = '\\';  // "\\?\UNC\s" becomes "\\s" from its seventh character on
         return CopyText(path, MAX_PATH, named + 6);
     }

@@ -28,8 +28,8 @@ enum class System { XpLike, VistaLike };
 void MakeWindows64(bool environment) {
     sim::SetWindows64(true);
     sim::ShareDrive(kShare, 'C');
-    for (const char* folder : {"C:\\Program Files\\Common Files",
-                               "C:\\Program Files (x86)\\Common Files"}) {
+    for (const char* folder :
+         {"C:\\Program Files\\Common Files", "C:\\Program Files (x86)\\Common Files"}) {
         sim::MakeFolder(folder);
     }
     sim::RegSetText(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir",
@@ -92,7 +92,8 @@ std::vector<Spelling> Spellings() {
         {"SysWOW64OtherCase", "c:\\windows\\syswow64\\", "C:\\WINDOWS\\SysWOW64", true},
         {"Sysnative", "C:\\WINDOWS\\Sysnative", "C:\\WINDOWS\\SYSTEM32", true},
         {"ProgramFiles64", "C:\\Program Files", "C:\\Program Files", true},
-        {"CommonFiles64", "C:\\Program Files\\Common Files", "C:\\Program Files\\Common Files", true},
+        {"CommonFiles64", "C:\\Program Files\\Common Files", "C:\\Program Files\\Common Files",
+         true},
         {"ProgramFiles32", "C:\\Program Files (x86)", "C:\\Program Files (x86)", true},
         {"ShortNameOfProgramFiles64", "C:\\PROGRA~1", "C:\\Program Files", true},
         // A "\\?\" form holds a character no folder text may hold.
