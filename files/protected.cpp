@@ -2,12 +2,13 @@
 // question, then only compared.
 //
 // Each folder that Windows records is normalised (GetFullPathNameA, then
-// GetLongPathNameA) when the list is built, so a question costs the
-// normalisation of the candidate alone. The identities of the protected
-// folders (volume serial number and file index) are read once too, at the
-// first question about a held folder: each protected folder and every folder
-// above it but the root, since a folder that contains a protected one is
-// protected as well.
+// GetLongPathNameA where it can hold a short name) when the list is built,
+// so a question costs the normalisation of the candidate alone. The
+// identities of the protected folders (volume serial number and file index)
+// are read once too, at the first question about a held folder that Windows
+// cannot name by a drive path (XP, 2000, a share): each protected folder and
+// every folder above it but the root, since a folder that contains a
+// protected one is protected as well.
 //
 // The list lives in static storage of a fixed size. A machine that records
 // more folders than it holds is not judged by part of them: every folder then
