@@ -318,6 +318,24 @@ TEST_F(Windows64ListTest, ThePruningStopsAtAProtectedFolderInEverySpelling) {
     EXPECT_EQ(0, sim::OpenHandleCount());
 }
 
+// The log's first line says whether Windows is 64-bit, on either kind.
+TEST_F(Windows64ListTest, TheLogSaysWhetherWindowsIs64Bit) {
+    for (bool windows64 : {true, false}) {
+        SCOPED_TRACE(windows64 ? "64-bit" : "32-bit");
+        sim::Reset();
+        UseExecutableResources();
+        sim::SetWindows64(windows64);
+        sim::MakeFolder("C:\\WINDOWS\\TEMP");
+        sim::SetCommandLine("\"C:\\WINDOWS\\WKUNINSTALL.EXE\" /Q");
+        RunIn(Mode::Quiet);  // nothing recorded: the entry goes, and the log tells it
+        std::string log =
+            sim::Content("C:\\WINDOWS\\TEMP\\Waypoint Keeper Uninstall 2026-12-21 18-04-05 #1.log");
+        std::string first = log.substr(0, log.find('\r'));
+        EXPECT_NE(std::string::npos, first.find(windows64 ? ", 64-bit yes" : ", 64-bit no"))
+            << first;
+    }
+}
+
 // ---- Only a string names a folder ---------------------------------------------------
 
 struct ValueType {
