@@ -20,6 +20,11 @@ Proc FindSystemFunctionAs(const char* module, const char* name) {
     return ProcAs<Proc>(FindSystemFunction(module, name));
 }
 
+// TRUE when this 32-bit process runs on a 64-bit Windows (under WOW64), as
+// IsWow64Process (found by name: Windows XP SP2 and later) answers; FALSE
+// where the call is missing or fails, as on every 32-bit Windows.
+BOOL IsRunningUnderWow64();
+
 // Asks GetTokenInformation (found at run time: Windows 98 need not have it)
 // about this process's own token: `what` is the class (TokenUser 1,
 // TokenElevation 20), answered into `buffer` of `size` bytes. FALSE when the
