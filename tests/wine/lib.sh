@@ -99,6 +99,12 @@ WK_SNAPSHOT_KEYS=(
     'HKCU\Software'
     "$WK_SESSION_MANAGER"
 )
+# In a 64-bit prefix the same keys of HKLM\Software through the 64-bit view
+# too (HKLM64, see progs/wkregdump.c): the uninstaller is a 32-bit program,
+# so any change there is one it must not make.
+if [ "$WK_ARCH" = win64 ]; then
+    WK_SNAPSHOT_KEYS+=('HKLM64\Software\Kestrova' 'HKLM64\Software\Microsoft\Windows\CurrentVersion')
+fi
 
 # ----------------------------------------------------------------------------
 # Messages and assertions
@@ -408,7 +414,8 @@ wk_assert_no_value() {
 # wk_install_sample [install.sh options]: the sample installation of
 # tests/fixtures/sample into this prefix (see install.sh --help).
 wk_install_sample() {
-    "$WK_SAMPLE" --prefix "$WK_PREFIX" --exe "$WK_EXE" --stand-ins "$WK_STAND_INS_DIR" "$@" ||
+    "$WK_SAMPLE" --prefix "$WK_PREFIX" --arch "$WK_ARCH" --exe "$WK_EXE" \
+        --stand-ins "$WK_STAND_INS_DIR" "$@" ||
         wk_fail "the sample installation failed"
 }
 

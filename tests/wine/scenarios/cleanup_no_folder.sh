@@ -15,7 +15,7 @@ case $case_name in
     missing) wk_reg_delete_value "$WK_SETTINGS_KEY" InstallFolder ;;
     empty) wk_reg_set "$WK_SETTINGS_KEY" InstallFolder REG_SZ '' ;;
     no_key)
-        wk_wine reg delete "$WK_SETTINGS_KEY" /f >/dev/null 2>&1 ||
+        wk_reg delete "$WK_SETTINGS_KEY" /f >/dev/null 2>&1 ||
             wk_fail "could not delete the settings key"
         ;;
     *) wk_fail "unknown case $case_name" ;;

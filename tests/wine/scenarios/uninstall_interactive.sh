@@ -108,7 +108,7 @@ case_no_regsvr32() {
     local silent=$1
     wk_install_sample --register --program-folder "$PROGRAM" --data-folder "$DATA"
     local system32
-    system32=$(wk_win_to_unix "$SYSTEM_FOLDER")
+    system32=$(wk_win_to_unix "$WK_SYSTEM_FILES")
     # Copies of the tool where a search for it would look first: beside the
     # uninstaller and in its current folder. Neither may be used.
     cp "$system32/regsvr32.exe" "$(wk_win_to_unix 'C:\windows')/REGSVR32.EXE"
