@@ -7,6 +7,9 @@
 #                            test gets WK_ARCH, which tests/wine/lib.sh reads,
 #                            the label win32 or win64, and the template
 #                            fixture of its Windows. Without it: win32 alone;
+#   "# wk-cases-win64: a b"  the cases that also run in the 64-bit prefix
+#                            (without it, all of them): a subset keeps the
+#                            time of the whole run in bounds;
 #   "# wk-cases: a b c"      one test per case, <prefix><bits>_<name>_<case>,
 #                            run as "bash <script> <case>", so the cases run in
 #                            parallel; without it one test, <prefix><bits>_<name>;
@@ -48,7 +51,14 @@ function(wk_add_scenarios prefix folder default_timeout)
         if(NOT cases)
             set(cases "-")
         endif()
+        file(STRINGS ${script} cases64 REGEX "^# wk-cases-win64:")
+        string(REGEX REPLACE "^# wk-cases-win64:[ ]*" "" cases64 "${cases64}")
+        separate_arguments(cases64)
         foreach(arch ${arches})
+            set(arch_cases ${cases})
+            if(arch STREQUAL "win64" AND cases64)
+                set(arch_cases ${cases64})
+            endif()
             if(arch STREQUAL "win32")
                 set(fixtures wine_template)
                 set(bits 32)
@@ -63,7 +73,7 @@ function(wk_add_scenarios prefix folder default_timeout)
                 list(APPEND fixtures wine_locales)
                 list(APPEND environment LOCPATH=${WK_WINE_DIR}/locales)
             endif()
-            foreach(case ${cases})
+            foreach(case ${arch_cases})
                 if(case STREQUAL "-")
                     set(test ${prefix}${bits}_${name})
                     set(arguments "")

@@ -44,6 +44,7 @@ case $WK_ARCH in
         WK_SCENARIOS_FOLDER=scenarios
         WK_REG_EXE=reg
         WK_SYSTEM_FILES='C:\windows\system32'
+        WK_PROGRAM_FILES='C:\Program Files'
         ;;
     win64)
         WK_TEMPLATE=$WK_WINE_DIR/template64
@@ -54,6 +55,9 @@ case $WK_ARCH in
         WK_REG_EXE='C:\windows\syswow64\reg.exe'
         # Where the system folder of a 32-bit program lies on the disk.
         WK_SYSTEM_FILES='C:\windows\syswow64'
+        # ProgramFilesDir as the 32-bit EXE reads it; C:\Program Files is the
+        # 64-bit one there, known only to the environment (ProgramW6432).
+        WK_PROGRAM_FILES='C:\Program Files (x86)'
         ;;
     *)
         echo "lib.sh: WK_ARCH must be win32 or win64, not [$WK_ARCH]" >&2

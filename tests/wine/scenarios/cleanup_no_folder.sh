@@ -4,6 +4,8 @@
 # key missing, no file is deleted (not WKHOOK.DLL, not C:\WKINFO.TXT) and no
 # key or value changes; the exit code is 0.
 # wk-cases: missing empty no_key
+# wk-prefixes: win32 win64
+# wk-cases-win64: missing
 source "$(dirname "$0")/../lib.sh"
 
 case_name=${1:?"usage: cleanup_no_folder.sh <case>"}

@@ -34,6 +34,8 @@
 #               the module beside the executable comes first and its texts are
 #               used, but it is loaded as data only, so its code never runs.
 # wk-cases: full blanks no_regsvr32 no_regsvr32_silent plant_current_folder plant_exe_folder
+# wk-prefixes: win32 win64
+# wk-cases-win64: full no_regsvr32
 source "$(dirname "$0")/../interactive_lib.sh"
 
 case_name=${1:?"usage: uninstall_interactive.sh <case>"}
