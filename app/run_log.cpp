@@ -182,9 +182,9 @@ static void WriteHeader(const char* mode) {
     BOOL nt = (version & 0x80000000) == 0;
     Line(
         "Waypoint Keeper Uninstall 1.00.01, %s mode, Windows %u.%u.%u %s, code page %u, "
-        "elevated %s",
+        "elevated %s, 64-bit %s",
         mode, version & 0xFF, (version >> 8) & 0xFF, (version >> 16) & 0x7FFF, nt ? "NT" : "9x",
-        GetACP(), nt ? Elevation() : "no (9x)");
+        GetACP(), nt ? Elevation() : "no (9x)", IsRunningUnderWow64() ? "yes" : "no");
     Line("Command line %s", GetCommandLineA());
 }
 

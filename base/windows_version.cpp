@@ -9,6 +9,18 @@ FARPROC FindSystemFunction(const char* module, const char* name) {
     return handle != NULL ? GetProcAddress(handle, name) : NULL;
 }
 
+typedef BOOL(WINAPI* IsWow64Proc)(HANDLE process, BOOL* wow64);
+
+BOOL IsRunningUnderWow64() {
+    if (IsWindows9x()) {
+        return FALSE;  // nothing newer than Windows 98 is asked for there
+    }
+    IsWow64Proc query = reinterpret_cast<IsWow64Proc>(
+        reinterpret_cast<void (*)(void)>(FindSystemFunction("kernel32.dll", "IsWow64Process")));
+    BOOL wow64 = FALSE;
+    return query != NULL && query(GetCurrentProcess(), &wow64) && wow64;
+}
+
 typedef BOOL(WINAPI* TokenInformationProc)(HANDLE token, DWORD what, LPVOID buffer, DWORD size,
                                            LPDWORD length);
 

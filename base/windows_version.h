@@ -13,6 +13,11 @@ BOOL IsWindows9x();
 // it: what is newer than Windows 98 is found this way, never imported.
 FARPROC FindSystemFunction(const char* module, const char* name);
 
+// TRUE when this 32-bit process runs on a 64-bit Windows (under WOW64), as
+// IsWow64Process (found by name: Windows XP SP2 and later) answers; FALSE
+// where the call is missing or fails, as on every 32-bit Windows.
+BOOL IsRunningUnderWow64();
+
 // Asks GetTokenInformation (found at run time: Windows 98 need not have it)
 // about this process's own token: `what` is the class (TokenUser 1,
 // TokenElevation 20), answered into `buffer` of `size` bytes. FALSE when the

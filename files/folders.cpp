@@ -206,8 +206,12 @@ void PruneEmptyFolders(const char* folder, JudgedFolder* held) {
     int separator = static_cast<int>(LastCharacter(work) - work);
     while (CharacterCount(work) > 3) {
         TellStillWorking();
-        // The folder examined is the working path up to its separator.
-        if (IsProtectedUpTo(work, separator) || !IsEmptyListing(work, separator)) {
+        // The folder examined is the working path up to its separator, and
+        // the innermost hold is that folder: known by what it is as well.
+        if (IsProtectedUpTo(work, separator) ||
+            (held != NULL && held->HeldCount > 0 &&
+             IsProtectedHeldFolder(held->Held[held->HeldCount - 1])) ||
+            !IsEmptyListing(work, separator)) {
             return;
         }
         work[separator] = '\0';

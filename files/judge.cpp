@@ -279,6 +279,15 @@ void JudgeFolder(char* recorded, JudgedFolder* folder) {
                     IsProtectedFolder(leads) ? kLeftProtectedFolder : HoldPath(folder, leads, NULL);
             }
         }
+        // A folder whose text is no protected spelling may still be one:
+        // the administrative share of C:\Windows, Sysnative, a substituted
+        // drive. Known only by what is held, it is left alone entirely, like
+        // a link to a protected folder: no file of the product is used there
+        // either (only a drive root by its text may hold the product's own).
+        if (kind == kPlainPath && folder->HeldCount > 0 && !IsProtectedFolder(recorded) &&
+            IsProtectedHeldFolder(folder->Held[folder->HeldCount - 1])) {
+            kind = kLeftProtectedFolder;
+        }
         if (kind != kPlainPath) {
             DWORD error = kind == kLeftNotHeld ? GetLastError() : 0;
             ReleaseHolds(folder);

@@ -12,7 +12,9 @@
 //
 // The judgement, on the NT family:
 //  - a path with no link on it leads to itself: the recorded folder, with
-//    the protected-folder rule of files/protected.h on its text;
+//    the protected-folder rule of files/protected.h on its text; a folder
+//    that is protected only by what it is (its final path, its volume serial
+//    number and file index), not by its text, is left alone as below;
 //  - a link on the path is followed only where the system names what it
 //    leads to (GetFinalPathNameByHandleA, Windows Vista and later) and only
 //    when the link's owner is the user running the uninstaller, the
@@ -20,7 +22,8 @@
 //    to must not be protected, and it is then that folder, held the same
 //    way, that the work goes through;
 //  - otherwise (Windows 2000 and XP, a link made by another user, a link to
-//    a protected folder, a folder that cannot be held) nothing is done in
+//    a protected folder, another spelling of a protected folder, a folder
+//    that cannot be held) nothing is done in
 //    the folder at all: no file deleted, no program started, no pruning.
 // Windows 95, 98 and Me have no links and cannot open folders: there the
 // recorded folder is taken as it is, with the protected-folder rule alone.

@@ -1,7 +1,52 @@
+// The protected folders of a run: gathered and normalised once, at the first
+// question, then only compared.
+//
+// Each folder that Windows records is normalised (GetFullPathNameA, then
+// GetLongPathNameA) when the list is built, so a question costs the
+// normalisation of the candidate alone. The identities of the protected
+// folders (volume serial number and file index) are read once too, at the
+// first question about a held folder: each protected folder and every folder
+// above it but the root, since a folder that contains a protected one is
+// protected as well.
+//
+// The list lives in static storage of a fixed size. A machine that records
+// more folders than it holds is not judged by part of them: every folder then
+// counts as protected.
 #include "files/protected.h"
 
 #include "base/paths.h"
+#include "base/windows_version.h"
 #include "records/registry.h"
+
+// The Windows and system folders, the 32-bit system folder, Sysnative, four
+// Program Files and Common Files, two profiles, and every Shell Folders
+// value of both keys (about 50 on Windows 10), with room to spare.
+const int kMostProtectedFolders = 128;
+// The protected folders and the folders above them, each once.
+const int kMostIdentities = 256;
+
+struct FolderIdentity {
+    DWORD volume;
+    DWORD indexHigh;
+    DWORD indexLow;
+};
+
+// The protected folders of this run (normalised, without duplicates), and
+// their identities and those of the folders above them (NT only; read at
+// the first question about a held folder). Overflowed: the machine records
+// more than the list holds.
+static struct {
+    BOOL built;
+    BOOL overflowed;
+    BOOL identitiesRead;
+    int count;
+    int identityCount;
+    char folders[kMostProtectedFolders][MAX_PATH];
+    FolderIdentity identities[kMostIdentities];
+} gProtected;
+
+typedef UINT(WINAPI* SystemWow64DirectoryProc)(LPSTR buffer, UINT size);
+typedef DWORD(WINAPI* FinalPathProc)(HANDLE file, LPSTR path, DWORD size, DWORD flags);
 
 // The full, long form of `path` without a final separator ("C:\" gives "C:").
 // FALSE when the system cannot give a full path that fits.
@@ -46,52 +91,242 @@ static BOOL IsSameOrParent(const char* candidate, const char* guarded) {
     return length > 0 && (guarded[length] == '\0' || guarded[length] == '\\');
 }
 
-// TRUE when `candidate` (normalised) is `guardedPath` or contains it.
-static BOOL Guards(const char* guardedPath, const char* candidate) {
-    char guarded[MAX_PATH];
-    if (guardedPath[0] == '\0' || !NormalisePath(guardedPath, guarded)) {
-        return FALSE;
+// ---- Building the list ---------------------------------------------------------
+
+// Adds the folder `path` names, normalised, unless it is empty, cannot be
+// normalised or is in the list already.
+static void AddProtectedFolder(const char* path) {
+    char normal[MAX_PATH];
+    if (path[0] == '\0' || !NormalisePath(path, normal)) {
+        return;
     }
-    return IsSameOrParent(candidate, guarded);
+    for (int i = 0; i < gProtected.count; ++i) {
+        if (lstrcmpiA(gProtected.folders[i], normal) == 0) {
+            return;
+        }
+    }
+    if (gProtected.count == kMostProtectedFolders) {
+        gProtected.overflowed = TRUE;
+        return;
+    }
+    lstrcpyA(gProtected.folders[gProtected.count++], normal);
 }
 
-static BOOL GuardsShellFolder(const char* folder, void* candidate) {
-    return Guards(folder, static_cast<const char*>(candidate));
+static BOOL AddShellFolder(const char* folder, void*) {
+    AddProtectedFolder(folder);
+    return FALSE;  // every value
 }
 
-static BOOL IsWellKnownFolder(const char* candidate) {
+// `names` is a list of names, each ended by its zero, the list by one more.
+static void AddEnvironmentFolders(const char* names) {
+    for (; *names != '\0'; names += lstrlenA(names) + 1) {
+        char folder[MAX_PATH];
+        DWORD length = GetEnvironmentVariableA(names, folder, MAX_PATH);
+        if (length > 0 && length < MAX_PATH) {
+            AddProtectedFolder(folder);
+        }
+    }
+}
+
+static void AddRegistryFolders(const char* names, REGSAM view) {
+    for (; *names != '\0'; names += lstrlenA(names) + 1) {
+        char folder[MAX_PATH];
+        if (ReadWindowsFolderValue(names, folder, MAX_PATH, view) == ERROR_SUCCESS) {
+            AddProtectedFolder(folder);
+        }
+    }
+}
+
+// The Windows folder, the system folder, and on a 64-bit Windows the 32-bit
+// system folder and Sysnative, the name by which a 32-bit program reaches
+// the 64-bit system folder (Vista and later, and never listed: its
+// attributes tell whether it is there).
+static void AddSystemFolders(BOOL wow64) {
     char folder[MAX_PATH];
     UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
-    if (length > 0 && length < MAX_PATH && Guards(folder, candidate)) {
-        return TRUE;
+    if (length > 0 && length < MAX_PATH) {
+        AddProtectedFolder(folder);
+        DWORD attributes = INVALID_FILE_ATTRIBUTES;
+        if (wow64 && AppendText(folder, MAX_PATH, "\\Sysnative")) {
+            attributes = GetFileAttributesA(folder);
+        }
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            AddProtectedFolder(folder);
+        }
     }
     length = GetSystemDirectoryA(folder, MAX_PATH);
-    if (length > 0 && length < MAX_PATH && Guards(folder, candidate)) {
-        return TRUE;
+    if (length > 0 && length < MAX_PATH) {
+        AddProtectedFolder(folder);
     }
-    static const char* const kWindowsValues[] = {"ProgramFilesDir", "CommonFilesDir"};
-    for (const char* name : kWindowsValues) {
-        if (ReadWindowsFolderValue(name, folder, MAX_PATH) == ERROR_SUCCESS &&
-            Guards(folder, candidate)) {
+    // Missing before Windows XP; a 32-bit Windows answers that it has none,
+    // so it is asked only under WOW64.
+    SystemWow64DirectoryProc wow64Folder =
+        reinterpret_cast<SystemWow64DirectoryProc>(reinterpret_cast<void (*)(void)>(
+            wow64 ? FindSystemFunction("kernel32.dll", "GetSystemWow64DirectoryA") : NULL));
+    length = wow64Folder != NULL ? wow64Folder(folder, MAX_PATH) : 0;
+    if (length > 0 && length < MAX_PATH) {
+        AddProtectedFolder(folder);
+    }
+}
+
+// Program Files and Common Files: the view this program sees names the
+// 32-bit ones on a 64-bit Windows; the 64-bit ones are in the environment
+// (read with the profiles) and in the registry's 64-bit view, which is
+// asked for only under WOW64 (Windows 2000 refuses the flag). Both are
+// read: the environment is the parent's to change.
+static void AddProgramFilesFolders(BOOL wow64) {
+    AddRegistryFolders("ProgramFilesDir\0CommonFilesDir\0", 0);
+    if (wow64) {
+        AddRegistryFolders("ProgramW6432Dir\0CommonW6432Dir\0", KEY_WOW64_64KEY);
+    }
+}
+
+static void BuildProtectedList() {
+    BOOL wow64 = IsRunningUnderWow64();
+    AddSystemFolders(wow64);
+    AddProgramFilesFolders(wow64);
+    // The 64-bit Program Files and Common Files, and the two profiles.
+    AddEnvironmentFolders("ProgramW6432\0CommonProgramW6432\0USERPROFILE\0ALLUSERSPROFILE\0");
+    AnyShellFolder(HKEY_LOCAL_MACHINE, AddShellFolder, NULL);
+    AnyShellFolder(HKEY_CURRENT_USER, AddShellFolder, NULL);
+    gProtected.built = TRUE;
+}
+
+void ForgetProtectedFolders() {
+    ZeroMemory(&gProtected, sizeof(gProtected));
+}
+
+// ---- Identities ----------------------------------------------------------------
+
+// The identity of what `handle` holds; FALSE when the system cannot tell, or
+// gives no file index (the folder then has no identity to compare).
+static BOOL ReadIdentity(HANDLE handle, FolderIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info) ||
+        (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0)) {
+        return FALSE;
+    }
+    identity->volume = info.dwVolumeSerialNumber;
+    identity->indexHigh = info.nFileIndexHigh;
+    identity->indexLow = info.nFileIndexLow;
+    return TRUE;
+}
+
+// Adds the identity of the folder `path`, where it really is (through its
+// links); opened for its attributes only, sharing everything.
+static void AddIdentity(const char* path) {
+    if (gProtected.identityCount == kMostIdentities) {
+        gProtected.overflowed = TRUE;
+        return;
+    }
+    HANDLE folder = CreateFileA(path, FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (folder == INVALID_HANDLE_VALUE) {
+        return;  // a folder that is not there has no identity to share
+    }
+    if (ReadIdentity(folder, &gProtected.identities[gProtected.identityCount])) {
+        ++gProtected.identityCount;
+    }
+    CloseHandle(folder);
+}
+
+// TRUE when `head`, a folder above or at protected folder `index`, is also
+// one of the earlier ones or above one of them: its identity is read already.
+static BOOL IsReadAlready(const char* head, int index) {
+    for (int i = 0; i < index; ++i) {
+        if (IsSameOrParent(head, gProtected.folders[i])) {
             return TRUE;
         }
     }
-    static const char* const kProfileVariables[] = {"USERPROFILE", "ALLUSERSPROFILE"};
-    for (const char* name : kProfileVariables) {
-        DWORD got = GetEnvironmentVariableA(name, folder, MAX_PATH);
-        if (got > 0 && got < MAX_PATH && Guards(folder, candidate)) {
+    return FALSE;
+}
+
+// Every protected folder and each folder above it, below its root (a root
+// is protected by its text in every spelling), each read once.
+static void ReadIdentities() {
+    gProtected.identitiesRead = TRUE;
+    for (int i = 0; i < gProtected.count; ++i) {
+        char head[MAX_PATH];
+        const char* folder = gProtected.folders[i];
+        int skip = folder[0] == '\\' ? 4 : 1;  // the separators of the root
+        for (int at = 0, separators = 0;; at = static_cast<int>(CharNextA(folder + at) - folder)) {
+            char c = folder[at];
+            if ((c == '\\' && ++separators > skip) || c == '\0') {
+                lstrcpyA(head, folder);
+                head[at] = '\0';
+                if (!IsRootOfVolume(head) && !IsReadAlready(head, i)) {
+                    AddIdentity(head);
+                }
+            }
+            if (c == '\0') {
+                break;
+            }
+        }
+    }
+}
+
+static BOOL IsProtectedIdentity(HANDLE held) {
+    if (!gProtected.identitiesRead) {
+        ReadIdentities();
+    }
+    FolderIdentity identity;
+    if (!ReadIdentity(held, &identity)) {
+        return FALSE;
+    }
+    for (int i = 0; i < gProtected.identityCount; ++i) {
+        const FolderIdentity& known = gProtected.identities[i];
+        if (known.volume == identity.volume && known.indexHigh == identity.indexHigh &&
+            known.indexLow == identity.indexLow) {
             return TRUE;
         }
     }
-    void* context = const_cast<char*>(candidate);
-    return AnyShellFolder(HKEY_LOCAL_MACHINE, GuardsShellFolder, context) ||
-           AnyShellFolder(HKEY_CURRENT_USER, GuardsShellFolder, context);
+    return FALSE;
+}
+
+// ---- The questions -------------------------------------------------------------
+
+static BOOL IsListedOrAbove(const char* candidate) {
+    for (int i = 0; i < gProtected.count; ++i) {
+        if (IsSameOrParent(candidate, gProtected.folders[i])) {
+            return TRUE;
+        }
+    }
+    return FALSE;
 }
 
 BOOL IsProtectedFolder(const char* folder) {
+    if (!gProtected.built) {
+        BuildProtectedList();
+    }
     char candidate[MAX_PATH];
-    if (!IsWellFormedFolder(folder) || !NormalisePath(folder, candidate)) {
+    if (gProtected.overflowed || !IsWellFormedFolder(folder) || !NormalisePath(folder, candidate)) {
         return TRUE;
     }
-    return IsRootOfVolume(candidate) || IsWellKnownFolder(candidate);
+    return IsRootOfVolume(candidate) || IsListedOrAbove(candidate);
+}
+
+// The final path as a plain path: "\\?\C:\x" gives "C:\x", "\\?\UNC\s\h\x"
+// gives "\\s\h\x". FALSE when the system cannot name it or it does not fit.
+static BOOL ReadFinalPath(HANDLE held, char* path) {
+    FinalPathProc finalPath = reinterpret_cast<FinalPathProc>(reinterpret_cast<void (*)(void)>(
+        FindSystemFunction("kernel32.dll", "GetFinalPathNameByHandleA")));
+    char named[MAX_PATH + 8];
+    DWORD length = finalPath != NULL ? finalPath(held, named, sizeof(named), 0) : 0;
+    if (length < 4 || length >= sizeof(named) || named[2] != '?') {
+        return FALSE;  // not named, too long, or not "\\?\"
+    }
+    if (named[4] == 'U' && named[5] == 'N' && named[6] == 'C' && named[7] == '\\') {
+        named[6] = '\\';  // "\\?\UNC\s" becomes "\\s" from its seventh character on
+        return CopyText(path, MAX_PATH, named + 6);
+    }
+    return CopyText(path, MAX_PATH, named + 4);
+}
+
+BOOL IsProtectedHeldFolder(HANDLE held) {
+    char path[MAX_PATH];
+    if (ReadFinalPath(held, path) && IsProtectedFolder(path)) {
+        return TRUE;
+    }
+    return gProtected.overflowed || IsProtectedIdentity(held);
 }

@@ -20,14 +20,13 @@ static const char kShellFoldersKey[] =
     "software\\microsoft\\windows\\currentversion\\explorer\\shell folders";
 static const char kCurrentVersionKey[] = "software\\microsoft\\windows\\currentversion";
 
-// Queries a value as text into `text` (room `size`). The registry delivers the
-// bytes as stored: a value without a terminating zero is terminated here
-// within the buffer, and a value that does not fit (or fills the buffer with
-// no zero) reads as empty with ERROR_MORE_DATA, never as undefined bytes.
-static LONG QueryText(HKEY key, const char* name, char* text, DWORD size) {
-    DWORD type = 0;
+// Queries a value as text into `text` (room `size`), and its type into `type`. The registry
+// delivers the bytes as stored: a value without a terminating zero is terminated here within the
+// buffer, and a value that does not fit (or fills the buffer with no zero) reads as empty with
+// ERROR_MORE_DATA, never as undefined bytes.
+static LONG QueryText(HKEY key, const char* name, char* text, DWORD size, DWORD* type) {
     DWORD count = size;
-    LONG status = RegQueryValueExA(key, name, NULL, &type, reinterpret_cast<BYTE*>(text), &count);
+    LONG status = RegQueryValueExA(key, name, NULL, type, reinterpret_cast<BYTE*>(text), &count);
     if (status != ERROR_SUCCESS) {
         text[0] = '\0';
         return status;
@@ -45,6 +44,13 @@ static void ComposeSettingsKey(char* path) {
     wsprintfA(path, "%s\\%s", kVendorKey, kProductName);
 }
 
+// Only a string names a folder: a REG_DWORD whose bytes read "C:\" or a
+// REG_BINARY holding the bytes of a path is no record of one, and reads as
+// empty, as a missing value does. REG_EXPAND_SZ is taken as it stands.
+static BOOL IsTextType(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ;
+}
+
 static BOOL ReadSettingsFolder(const char* valueName, char* folder) {
     char settingsKey[MAX_PATH];
     char text[MAX_PATH];
@@ -52,7 +58,11 @@ static BOOL ReadSettingsFolder(const char* valueName, char* folder) {
     text[0] = '\0';
     HKEY key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
-        QueryText(key, valueName, text, sizeof(text));
+        DWORD type = REG_NONE;
+        if (QueryText(key, valueName, text, sizeof(text), &type) == ERROR_SUCCESS &&
+            !IsTextType(type)) {
+            text[0] = '\0';
+        }
         RegCloseKey(key);
     }
     lstrcpyA(folder, text);
@@ -77,7 +87,8 @@ static LONG ReadShellFolder(const char* name9x, const char* nameNT, char* folder
     if (status != ERROR_SUCCESS) {
         return status;
     }
-    status = QueryText(key, name, folder, size);
+    DWORD type;
+    status = QueryText(key, name, folder, size, &type);
     RegCloseKey(key);
     return status;
 }
@@ -208,14 +219,16 @@ LONG CheckProductRecordAccess() {
     return ERROR_SUCCESS;
 }
 
-LONG ReadWindowsFolderValue(const char* name, char* folder, DWORD size) {
+LONG ReadWindowsFolderValue(const char* name, char* folder, DWORD size, REGSAM view) {
     folder[0] = '\0';
     HKEY key;
-    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCurrentVersionKey, 0, KEY_QUERY_VALUE, &key);
+    LONG status =
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCurrentVersionKey, 0, KEY_QUERY_VALUE | view, &key);
     if (status != ERROR_SUCCESS) {
         return status;
     }
-    status = QueryText(key, name, folder, size);
+    DWORD type;
+    status = QueryText(key, name, folder, size, &type);
     RegCloseKey(key);
     return status;
 }

@@ -11,7 +11,8 @@
 
 // The product's program folder and data folder, from the settings key
 // HKLM\Software\Kestrova\Waypoint Keeper, into a MAX_PATH buffer. The output
-// is always written: empty when the key or value is missing, and also when the
+// is always written: empty when the key or value is missing, when the value
+// is no string (REG_SZ, or REG_EXPAND_SZ read unexpanded), and also when the
 // value is longer than 259 characters (it is then not a usable path).
 BOOL ReadInstallFolder(char* folder);
 BOOL ReadDataFolder(char* folder);
@@ -51,9 +52,12 @@ LONG RemoveRunOnceValue(const char* name);
 // status (ERROR_ACCESS_DENIED for a user who is not an administrator).
 LONG CheckProductRecordAccess();
 
-// For the protected-folder rule: the folders that Windows itself records.
-// "ProgramFilesDir" or "CommonFilesDir" under HKLM's current-version key.
-LONG ReadWindowsFolderValue(const char* name, char* folder, DWORD size);
+// For the protected-folder rule: the folders that Windows itself records,
+// such as "ProgramFilesDir" or "CommonFilesDir" under HKLM's current-version
+// key, read in the view this program sees (`view` 0) or, under WOW64 only,
+// in the 64-bit one (`view` KEY_WOW64_64KEY: "ProgramW6432Dir",
+// "CommonW6432Dir"); Windows 2000 refuses that flag and 9x ignores it.
+LONG ReadWindowsFolderValue(const char* name, char* folder, DWORD size, REGSAM view);
 // Calls `visit` with each folder that the Shell Folders key under `root`
 // names, until `visit` returns TRUE; returns TRUE when it did.
 typedef BOOL (*ShellFolderVisitor)(const char* folder, void* context);

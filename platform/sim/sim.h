@@ -36,6 +36,24 @@ void SetWindows9x(bool on);
 // 6000), whose kernel32 has GetFinalPathNameByHandleA (GetProcAddress finds
 // it); off after Reset, a Windows XP that lacks it.
 void SetWindowsVistaOrLater(bool on);
+// A 64-bit Windows as this 32-bit program sees it under WOW64 (off after
+// Reset, a 32-bit Windows); on makes the folder <Windows folder>\SysWOW64:
+//  - IsWow64Process (found through GetProcAddress) answers TRUE, and
+//    GetSystemWow64DirectoryA gives <Windows folder>\SysWOW64; off, the
+//    first answers FALSE and the second 0 (ERROR_CALL_NOT_IMPLEMENTED);
+//  - the file system redirects the paths the A functions are given (not
+//    through a share, not a link's target; the control functions see the
+//    machine as it is): <Windows folder>\system32 leads to SysWOW64, and
+//    <Windows folder>\Sysnative, which no listing shows, to the real
+//    system32; a final path names the folder reached;
+//  - the registry has two views of HKLM: a key opened under HKLM with
+//    KEY_WOW64_64KEY reaches the 64-bit view, kept in the model below the
+//    HKLM key k64BitView; without it, the plain paths, which are the 32-bit
+//    view. A system that is not 64-bit refuses KEY_WOW64_64KEY with
+//    ERROR_ACCESS_DENIED, so a test shows where it is passed wrongly.
+// The environment (ProgramW6432...) and the registry values are the test's.
+void SetWindows64(bool on);
+extern const char k64BitView[];                  // "64-bit view"
 void SetWindowsFolder(const std::string& path);  // default C:\WINDOWS
 void SetSystemFolder(const std::string& path);   // default C:\WINDOWS\SYSTEM32
 void SetEnvironment(const std::string& name, const std::string& value);  // "" removes
@@ -119,6 +137,13 @@ void MakeFile(const std::string& path, const std::string& content = "",
 // folder itself, leaving the link dangling. On Windows it would remove the
 // link; code that must never touch a target therefore leaves links alone.
 void MakeLink(const std::string& path, const std::string& target);
+// A share of a whole drive, such as the administrative share "\\localhost\C$"
+// of C:, another spelling of its root: "\\localhost\C$\WINDOWS" (also as
+// "\\?\UNC\localhost\C$\WINDOWS") reaches C:\WINDOWS. GetFullPathNameA
+// and GetLongPathNameA keep the share's spelling; a final path names the
+// drive, as under Wine; GetFileInformationByHandle gives the same volume
+// serial number and file index by either spelling. No other share exists.
+void ShareDrive(const std::string& share, char drive);
 // Another program swapping a folder for a link: renames the folder `path` to
 // `awayPath` (a full path) and puts a link to the folder `target` in its
 // place. Returns 0, or the error the rename met, and then nothing changes:

@@ -84,6 +84,7 @@ struct Listing {
 struct Parsed {
     DWORD error = 0;  // why the model cannot hold it; 0 when it can
     char drive = 'C';
+    std::string share;  // "\\\\server\\share" when written as a share of the drive
     std::vector<std::string> parts;
     bool trailing = false;  // written with a final separator
 };
@@ -96,6 +97,7 @@ struct Files {
     int writesBeforeDiskFull = -1;  // -1: the disk never fills
     std::map<uintptr_t, OpenFile> files;
     std::map<uintptr_t, Listing> listings;
+    std::map<std::string, char> shares;  // lower-case "\\\\server\\share" -> drive letter
 };
 
 Files& State() {
@@ -134,15 +136,37 @@ void AddParts(const std::string& text, std::vector<std::string>* parts) {
     }
 }
 
+// "\\server\share\rest": a share that ShareDrive made names its drive's
+// root; the model has no other network.
+Parsed ParseShare(const std::string& text) {
+    Parsed parsed;
+    size_t server = text.find('\\', 2);
+    size_t share = server == std::string::npos ? server : text.find('\\', server + 1);
+    std::string name = text.substr(0, share);
+    auto found = State().shares.find(Lower(name));
+    if (server == std::string::npos || found == State().shares.end()) {
+        parsed.error = kErrorBadNetPath;
+        return parsed;
+    }
+    parsed.drive = found->second;
+    parsed.share = name;
+    std::string rest = share == std::string::npos ? std::string() : text.substr(share);
+    AddParts(rest, &parsed.parts);
+    parsed.trailing = !rest.empty() && rest.back() == '\\' && !parsed.parts.empty();
+    return parsed;
+}
+
 Parsed Parse(const std::string& given) {
     std::string text = given;
     std::replace(text.begin(), text.end(), '/', '\\');
     Parsed parsed;
-    if (text.compare(0, 4, "\\\\?\\") == 0) {
+    if (text.compare(0, 8, "\\\\?\\UNC\\") == 0 || text.compare(0, 8, "\\\\?\\unc\\") == 0) {
+        text = "\\" + text.substr(7);  // "\\?\UNC\server\share" is "\\server\share"
+    } else if (text.compare(0, 4, "\\\\?\\") == 0) {
         text = text.substr(4);
-    } else if (text.compare(0, 2, "\\\\") == 0) {
-        parsed.error = kErrorBadNetPath;  // no network in the model
-        return parsed;
+    }
+    if (text.compare(0, 2, "\\\\") == 0) {
+        return ParseShare(text);
     }
     if (text.empty()) {
         parsed.error = ERROR_PATH_NOT_FOUND;
@@ -169,7 +193,8 @@ Parsed Parse(const std::string& given) {
 }
 
 std::string Spell(const Parsed& parsed) {
-    std::string out = std::string(1, parsed.drive) + ":\\";
+    std::string out =
+        parsed.share.empty() ? std::string(1, parsed.drive) + ":\\" : parsed.share + "\\";
     for (size_t i = 0; i < parsed.parts.size(); ++i) {
         out += (i > 0 ? "\\" : "") + parsed.parts[i];
     }
@@ -215,6 +240,31 @@ std::shared_ptr<Node> ChildOf(const Node& folder, const std::string& name) {
 
 Found Resolve(const Parsed& parsed, bool followLastLink, int depth = 0);
 
+// Under WOW64 the file system redirects two names in the Windows folder, in
+// the paths this program gives (not through a share, not in a link's
+// target): its system32 leads to SysWOW64, and Sysnative (listed nowhere)
+// to the real system32. Null when `parsed.parts[index]` is neither.
+std::shared_ptr<Node> RedirectedChild(const Node& folder, const Parsed& parsed, size_t index,
+                                      int depth) {
+    if (!IsWow64() || depth > 0 || !parsed.share.empty()) {
+        return nullptr;
+    }
+    Parsed windows = Parse(WindowsFolderPath());
+    if (Upper(windows.drive) != Upper(parsed.drive) || windows.parts.size() != index) {
+        return nullptr;
+    }
+    for (size_t i = 0; i < index; ++i) {
+        if (!SameName(windows.parts[i], parsed.parts[i])) {
+            return nullptr;
+        }
+    }
+    const std::string& name = parsed.parts[index];
+    if (SameText(name, "system32")) {
+        return ChildOf(folder, "SysWOW64");
+    }
+    return SameText(name, "Sysnative") ? ChildOf(folder, "system32") : nullptr;
+}
+
 // The folder a link leads to, or null.
 std::shared_ptr<Node> FollowLink(const Node& link, int depth) {
     if (depth >= kDeepestLinkChain) {
@@ -240,11 +290,16 @@ Found Resolve(const Parsed& parsed, bool followLastLink, int depth) {
         found.error = entry->unreachable;
         return found;
     }
-    found.spelled = entry->name;
-    found.shortSpelled = entry->name;
+    found.spelled = parsed.share.empty() ? entry->name : parsed.share;
+    found.shortSpelled = found.spelled;
     for (size_t i = 0; i < parsed.parts.size(); ++i) {
         bool last = i + 1 == parsed.parts.size();
-        std::shared_ptr<Node> child = ChildOf(*entry, parsed.parts[i]);
+        // A redirected name keeps its spelling: only where it leads changes.
+        std::shared_ptr<Node> child = RedirectedChild(*entry, parsed, i, depth);
+        std::string name = child != nullptr ? parsed.parts[i] : std::string();
+        if (child == nullptr) {
+            child = ChildOf(*entry, parsed.parts[i]);
+        }
         if (child == nullptr) {
             found.error = last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
             found.parent = last ? entry.get() : nullptr;
@@ -254,8 +309,11 @@ Found Resolve(const Parsed& parsed, bool followLastLink, int depth) {
             found.error = child->unreachable;
             return found;
         }
-        found.spelled += "\\" + child->name;
-        found.shortSpelled += "\\" + (child->shortName.empty() ? child->name : child->shortName);
+        if (name.empty()) {
+            name = child->name;
+        }
+        found.spelled += "\\" + name;
+        found.shortSpelled += "\\" + (child->shortName.empty() ? name : child->shortName);
         if (last) {
             found.parent = entry.get();
             entry = child;
@@ -288,6 +346,12 @@ Found Resolve(const Parsed& parsed, bool followLastLink, int depth) {
 
 Found Look(const std::string& path, bool followLastLink = false) {
     return Resolve(Parse(path), followLastLink);
+}
+
+// The control functions see the machine as it is, without the redirection
+// of a 32-bit program's paths (a link's depth of one turns it off).
+Found ControlLook(const std::string& path) {
+    return Resolve(Parse(path), false, 1);
 }
 
 bool IsRoot(const Node& node) {
@@ -421,7 +485,7 @@ std::shared_ptr<Node> EnsureFolder(const Parsed& parsed, size_t count, const std
 }
 
 std::shared_ptr<Node> ControlEntry(const std::string& path) {
-    Found found = Look(path);
+    Found found = ControlLook(path);
     if (found.error != 0) {
         Misuse("no such entry", path);
     }
@@ -877,8 +941,16 @@ bool IsFile(const std::string& path) {
 }
 
 bool SamePath(const std::string& a, const std::string& b) {
+    // One of the two is a path the test gave (a program, a library): as the
+    // machine is, while the other may be redirected as this program's is.
     Found first = Look(a);
     Found second = Look(b);
+    Found firstAsIs = ControlLook(a);
+    Found secondAsIs = ControlLook(b);
+    if ((firstAsIs.error == 0 && second.error == 0 && firstAsIs.node == second.node) ||
+        (first.error == 0 && secondAsIs.error == 0 && first.node == secondAsIs.node)) {
+        return true;
+    }
     if (first.error == 0 && second.error == 0) {
         return first.node == second.node;
     }
@@ -956,7 +1028,7 @@ void MakeLink(const std::string& path, const std::string& target) {
 
 DWORD SwapFolderForLink(const std::string& path, const std::string& awayPath,
                         const std::string& target) {
-    Found found = Look(path);
+    Found found = ControlLook(path);
     if (found.error == 0 && !found.node->IsFolder()) {
         return kErrorDirectory;
     }
@@ -1001,29 +1073,33 @@ void SetUnreachable(const std::string& path, DWORD error) {
 }
 
 void RemovePath(const std::string& path) {
-    Found found = Look(path);
+    Found found = ControlLook(path);
     if (found.error != 0) {
         return;
     }
     Detach(*found.node);
 }
 
+void ShareDrive(const std::string& share, char drive) {
+    State().shares[Lower(share)] = Upper(drive);
+}
+
 bool Exists(const std::string& path) {
-    return Look(path).error == 0;
+    return ControlLook(path).error == 0;
 }
 
 bool IsFolder(const std::string& path) {
-    Found found = Look(path);
+    Found found = ControlLook(path);
     return found.error == 0 && found.node->IsFolder();
 }
 
 DWORD Attributes(const std::string& path) {
-    Found found = Look(path);
+    Found found = ControlLook(path);
     return found.error == 0 ? found.node->attributes : INVALID_FILE_ATTRIBUTES;
 }
 
 std::string Content(const std::string& path) {
-    Found found = Look(path);
+    Found found = ControlLook(path);
     return found.error == 0 ? found.node->content : std::string();
 }
 
@@ -1249,8 +1325,18 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATT
     return result;
 }
 
+// Every drive has its own serial number: 0x5EED0000 and its letter.
+static DWORD VolumeSerial(const Node& node) {
+    const Node* drive = &node;
+    while (drive->parent != nullptr) {
+        drive = drive->parent;
+    }
+    return 0x5EED0000u | static_cast<BYTE>(drive->name.empty() ? 0 : drive->name[0]);
+}
+
 // Under Wine a handle opened on a Unix link to a folder reports a plain
 // folder (0x10): the reparse bit shows only by path. The model does the same.
+// The file index is the entry's own, the same by every path that reaches it.
 BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
     std::string call = Call("GetFileInformationByHandle", {Handle(file)});
     // A closed handle has no open file: the null read that follows crashes
@@ -1263,6 +1349,7 @@ BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION
         info->dwFileAttributes = node.IsLink() ? FILE_ATTRIBUTE_DIRECTORY : node.attributes;
         info->nFileSizeLow = static_cast<DWORD>(node.content.size());
         info->nNumberOfLinks = 1;
+        info->dwVolumeSerialNumber = VolumeSerial(node);
         uintptr_t index = reinterpret_cast<uintptr_t>(&node);
         info->nFileIndexLow = static_cast<DWORD>(index);
         info->nFileIndexHigh = static_cast<DWORD>(static_cast<unsigned long long>(index) >> 32);

@@ -104,6 +104,9 @@ BOOL CloseFile(HANDLE handle);                              // a Kind::File hand
 LSTATUS CloseKey(HKEY key);  // a Kind::Key handle
 // System.
 bool IsWindows9x();
+// A 64-bit Windows, where this 32-bit program runs under WOW64 (SetWindows64).
+bool IsWow64();
+std::string WindowsFolderPath();  // as SetWindowsFolder set it
 // A SID text ("S-1-5-18") as its bytes; throws on a malformed text.
 std::string SidBytes(const std::string& text);
 std::string TokenUserSid();  // the SID text of the token's user

@@ -320,6 +320,8 @@ using namespace detail;
 
 // ---- Control functions --------------------------------------------------------
 
+const char k64BitView[] = "64-bit view";
+
 void RegCreateKey(HKEY root, const std::string& key) {
     Ensure(ControlRoot(root), SplitKeyPath(key));
 }
@@ -409,11 +411,33 @@ LSTATUS ParentAndPath(HKEY parent, LPCSTR subKey, OpenKey* open, std::string* pa
     return !path->empty() && (*path)[0] == '\\' ? kErrorBadPathname : ERROR_SUCCESS;
 }
 
+constexpr REGSAM kWow64Key64 = 0x0100;  // KEY_WOW64_64KEY
+
+// The 64-bit view of HKLM that KEY_WOW64_64KEY asks for: under WOW64 the
+// model keeps it below the key k64BitView; a system that is not 64-bit
+// refuses the bit (Windows 2000 does; XP ignores it), so that a caller that
+// passes it there shows.
+LSTATUS ChooseView(const OpenKey& open, REGSAM access, std::string* path) {
+    if ((access & kWow64Key64) == 0) {
+        return ERROR_SUCCESS;
+    }
+    if (!IsWow64()) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (open.key == State().machine) {
+        *path = std::string(sim::k64BitView) + "\\" + *path;
+    }
+    return ERROR_SUCCESS;
+}
+
 // Opens an existing key below `parent` for RegOpenKeyExA.
 LSTATUS OpenExisting(HKEY parent, LPCSTR subKey, REGSAM access, PHKEY result) {
     OpenKey open;
     std::string path;
     LSTATUS status = ParentAndPath(parent, subKey, &open, &path);
+    if (status == ERROR_SUCCESS) {
+        status = ChooseView(open, access, &path);
+    }
     if (status != ERROR_SUCCESS) {
         return status;
     }
@@ -451,6 +475,9 @@ LSTATUS CreateOrOpen(HKEY parent, LPCSTR subKey, REGSAM access, PHKEY result, LP
     OpenKey open;
     std::string path;
     LSTATUS status = ParentAndPath(parent, subKey, &open, &path);
+    if (status == ERROR_SUCCESS) {
+        status = ChooseView(open, access, &path);
+    }
     if (status != ERROR_SUCCESS) {
         return status;
     }

@@ -84,6 +84,7 @@ struct System {
     HMODULE kernel32 = nullptr;
     HMODULE advapi32 = nullptr;
     bool vistaOrLater = false;
+    bool windows64 = false;  // a 64-bit Windows: this program runs under WOW64
     std::string tokenUser = "S-1-5-21-0-0-0-1000";
     MitigationSupport mitigation = MitigationSupport::Missing;
     std::vector<std::pair<int, DWORD>> mitigations;  // policies turned on: (policy, flags)
@@ -413,6 +414,14 @@ bool IsWindows9x() {
     return State().windows9x;
 }
 
+bool IsWow64() {
+    return State().windows64 && !State().windows9x;
+}
+
+std::string WindowsFolderPath() {
+    return State().windowsFolder;
+}
+
 bool IsBusyFile(const std::string& path) {
     const System& system = State();
     if (SamePath(path, system.executablePath)) {
@@ -500,6 +509,13 @@ void SetWindows9x(bool on) {
 
 void SetWindowsVistaOrLater(bool on) {
     State().vistaOrLater = on;
+}
+
+void SetWindows64(bool on) {
+    State().windows64 = on;
+    if (on) {
+        MakeFolder(State().windowsFolder + "\\SysWOW64");
+    }
 }
 
 void SetTokenUser(const std::string& sid) {
@@ -955,6 +971,30 @@ BOOL WINAPI SimGetTokenInformation(HANDLE token, DWORD what, LPVOID buffer, DWOR
     return ok;
 }
 
+// kernel32's IsWow64Process (Windows XP SP2 and later, found through
+// GetProcAddress): TRUE for this process on a 64-bit Windows.
+BOOL WINAPI SimIsWow64Process(HANDLE process, BOOL* wow64) {
+    std::string call = Call("IsWow64Process", {Handle(process)});
+    *wow64 = State().windows64 ? TRUE : FALSE;
+    Log(call, Dec(TRUE));
+    return TRUE;
+}
+
+// kernel32's GetSystemWow64DirectoryA (Windows XP and later): the 32-bit
+// system folder on a 64-bit Windows; a 32-bit Windows answers 0 with
+// ERROR_CALL_NOT_IMPLEMENTED.
+UINT WINAPI SimGetSystemWow64DirectoryA(LPSTR buffer, UINT size) {
+    std::string call = Call("GetSystemWow64DirectoryA", {Dec(size)});
+    UINT length = 0;
+    if (State().windows64) {
+        length = CopyOut(sim::Ansi(State().windowsFolder + "\\SysWOW64"), buffer, size);
+    } else {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    }
+    Log(call, Dec(length));
+    return length;
+}
+
 template <typename Function>
 FARPROC AsProc(Function function) {
     return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(function));
@@ -974,6 +1014,12 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
                std::strcmp(name, "GetFinalPathNameByHandleA") == 0 && system.vistaOrLater &&
                !system.windows9x) {
         proc = AsProc(&SimGetFinalPathNameByHandleA);
+    } else if (module == system.kernel32 && name != nullptr && !system.windows9x &&
+               std::strcmp(name, "IsWow64Process") == 0) {
+        proc = AsProc(&SimIsWow64Process);
+    } else if (module == system.kernel32 && name != nullptr && !system.windows9x &&
+               std::strcmp(name, "GetSystemWow64DirectoryA") == 0) {
+        proc = AsProc(&SimGetSystemWow64DirectoryA);
     } else if (module == system.advapi32 && name != nullptr && !system.windows9x &&
                std::strcmp(name, "GetKernelObjectSecurity") == 0) {
         proc = AsProc(&SimGetKernelObjectSecurity);

@@ -224,12 +224,18 @@ TEST_F(JudgeFolderTest, HoldsEveryFolderFromTheDriveRootDown) {
     sim::ClearJournal();
     Judge(std::string(kRecordedProgram) + "\\");
     EXPECT_EQ(std::string(kRecordedProgram) + "\\", AppState.InstallFolder);
+    // The holds come first; after them only the protected folders' identities
+    // are read, each opened for its attributes alone, sharing everything.
+    std::vector<std::string> opened = FirstArguments("CreateFileA");
+    opened.resize(4);
     EXPECT_EQ((std::vector<std::string>{"C:\\", "C:\\Program Files", "C:\\Program Files\\Kestrova",
                                         kRecordedProgram}),
-              FirstArguments("CreateFileA"));
-    for (const std::string& open : sim::JournalOf("CreateFileA")) {
-        EXPECT_NE(std::string::npos, open.find(", 0x120001, 0x3, NULL, 3, 0x2200000, NULL)"))
-            << open;
+              opened);
+    std::vector<std::string> opens = sim::JournalOf("CreateFileA");
+    for (size_t i = 0; i < opens.size(); ++i) {
+        const char* flags = i < 4 ? ", 0x120001, 0x3, NULL, 3, 0x2200000, NULL)"
+                                  : ", 0x80, 0x7, NULL, 3, 0x2000000, NULL)";
+        EXPECT_NE(std::string::npos, opens[i].find(flags)) << opens[i];
     }
     EXPECT_EQ(4, AppState.Program.HeldCount);
     EXPECT_FALSE(AppState.Program.Protected);

@@ -14,6 +14,7 @@
 
 #include "app/winmain.h"
 #include "base/events.h"
+#include "files/protected.h"
 #include "tests/native/test_support.h"
 
 namespace {
@@ -50,6 +51,7 @@ class PowerCutTest : public MachineTest, public ::testing::WithParamInterface<Cu
     // ticked, Cancel at the restart question) or quiet.
     static void RunUninstall(bool quiet) {
         ResetAppState();
+        ForgetProtectedFolders();  // a new process gathers them anew
         RemoveRunListeners();
         std::string arguments = quiet ? "/Q" : "";
         if (!quiet) {
@@ -76,6 +78,7 @@ class PowerCutTest : public MachineTest, public ::testing::WithParamInterface<Cu
             sim::RegRemoveKey(HKEY_LOCAL_MACHINE, kRunOnceKey);
             sim::RegSetText(HKEY_LOCAL_MACHINE, kRunOnceKey, "OtherSetup", "C:\\SETUP.EXE /finish");
             ResetAppState();
+            ForgetProtectedFolders();
             std::string arguments = "/C";
             EXPECT_EQ(0, WinMain(sim::ExecutableModule(), NULL, &arguments[0], SW_SHOW));
         }

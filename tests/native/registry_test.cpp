@@ -92,8 +92,14 @@ std::vector<StoredFolder> StoredFolders() {
         {"no zero, 260 characters", true, true, path260, REG_SZ, ""},
         {"expandable text is not expanded", true, true, "%ProgramFiles%\\WK" + z, REG_EXPAND_SZ,
          "%ProgramFiles%\\WK"},
-        {"binary data read as text", true, true, "C:\\WK" + z, REG_BINARY, "C:\\WK"},
-        {"binary data without zero", true, true, "C:\\WK", REG_BINARY, "C:\\WK"},
+        // Only a string names a folder: other types read as no folder at all,
+        // whatever their bytes spell (0x005C3A43 is "C:\" and its zero).
+        {"binary data names no folder", true, true, "C:\\WK" + z, REG_BINARY, ""},
+        {"binary data without zero names no folder", true, true, "C:\\WK", REG_BINARY, ""},
+        {"dword names no folder", true, true, std::string("C:\\") + z, REG_DWORD, ""},
+        {"multi-string names no folder", true, true, "C:\\WK" + z + z, REG_MULTI_SZ, ""},
+        {"untyped data names no folder", true, true, "C:\\WK" + z, REG_NONE, ""},
+        {"a type of its own names no folder", true, true, "C:\\WK" + z, 0x12345678, ""},
         {"text ends at its first zero", true, true, "C:\\WK" + z + "junk" + z, REG_SZ, "C:\\WK"},
     };
 }

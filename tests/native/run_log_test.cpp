@@ -146,7 +146,7 @@ TEST_P(RunLogLinesTest, TellsWhatWentWhatStayedAndWhy) {
 
 const char kHeader[] =
     "Waypoint Keeper Uninstall 1.00.01, quiet mode, Windows 5.1.2600 NT, code page 1252, "
-    "elevated yes";
+    "elevated yes, 64-bit no";
 
 const LogCase kLogCases[] = {
     {"WholeQuietUninstall",
@@ -245,7 +245,7 @@ TEST_F(RunLogTest, OnWindows9xTheHeaderAsksNoToken) {
     EXPECT_EQ(Start("/C"), 0);
     std::vector<std::string> bodies = LogBodies();
     ASSERT_FALSE(bodies.empty());
-    EXPECT_NE(bodies[0].find(" 9x, code page 1252, elevated no (9x)"), std::string::npos)
+    EXPECT_NE(bodies[0].find(" 9x, code page 1252, elevated no (9x), 64-bit no"), std::string::npos)
         << bodies[0];
     EXPECT_TRUE(sim::JournalOf("OpenProcessToken").empty());
 }

@@ -1,6 +1,7 @@
 #include "tests/native/test_support.h"
 
 #include "base/events.h"
+#include "files/protected.h"
 
 const char kSettingsKey[] = "Software\\Kestrova\\Waypoint Keeper";
 const char kVendorKey[] = "Software\\Kestrova";
@@ -16,7 +17,8 @@ const char kUserPrograms[] = "C:\\WINDOWS\\Start Menu\\Programs";
 
 void MachineTest::SetUp() {
     sim::Reset();
-    RemoveRunListeners();  // a test that failed half-way may have left one
+    ForgetProtectedFolders();  // a new machine: its folders are gathered anew
+    RemoveRunListeners();      // a test that failed half-way may have left one
     UseExecutableResources();
     ResetAppState();
     LanguageModule = NULL;
