@@ -3,8 +3,10 @@
 #
 # A scenario is a bash script that
 #   1. calls wk_begin <name>: a fresh copy of the template prefix in
-#      build/native/wine/scenarios/<name>, with its own wineserver kept alive
-#      (a persistent session, so nothing restarts behind the scenario's back);
+#      build/native/wine/scenarios/<name> (of the 64-bit template in
+#      scenarios64/<name> when WK_ARCH is win64), with its own wineserver kept
+#      alive (a persistent session, so nothing restarts behind the
+#      scenario's back);
 #   2. installs what it needs (wk_install_sample), snapshots the prefix,
 #      runs the real WKUNINSTALL.EXE, snapshots again and states the exact
 #      set of changes it expects (wk_expect_changes);
