@@ -2,12 +2,13 @@
 // question, then only compared.
 //
 // Each folder that Windows records is normalised (GetFullPathNameA, then
-// GetLongPathNameA) when the list is built, so a question costs the
-// normalisation of the candidate alone. The identities of the protected
-// folders (volume serial number and file index) are read once too, at the
-// first question about a held folder: each protected folder and every folder
-// above it but the root, since a folder that contains a protected one is
-// protected as well.
+// GetLongPathNameA where it can hold a short name) when the list is built,
+// so a question costs the normalisation of the candidate alone. The
+// identities of the protected folders (volume serial number and file index)
+// are read once too, at the first question about a held folder that Windows
+// cannot name by a drive path (XP, 2000, a share): each protected folder and
+// every folder above it but the root, since a folder that contains a
+// protected one is protected as well.
 //
 // The list lives in static storage of a fixed size. A machine that records
 // more folders than it holds is not judged by part of them: every folder then
@@ -49,14 +50,22 @@ typedef UINT(WINAPI* SystemWow64DirectoryProc)(LPSTR buffer, UINT size);
 typedef DWORD(WINAPI* FinalPathProc)(HANDLE file, LPSTR path, DWORD size, DWORD flags);
 
 // The full, long form of `path` without a final separator ("C:\" gives "C:").
-// FALSE when the system cannot give a full path that fits.
+// FALSE when the system cannot give a full path that fits. Only a path with
+// a "~" can hold a short name that Windows made (PROGRA~1): any other is
+// its own long form but for the case of its letters, which no comparison
+// here minds, so the system is not asked (under Wine each question reads
+// every folder of the path, and the list asks about some fifty paths).
 static BOOL NormalisePath(const char* path, char* normal) {
     char full[MAX_PATH];
     DWORD length = GetFullPathNameA(path, MAX_PATH, full, NULL);
     if (length == 0 || length >= MAX_PATH) {
         return FALSE;
     }
-    length = GetLongPathNameA(full, normal, MAX_PATH);
+    BOOL shortName = FALSE;
+    for (const char* c = full; *c != '\0'; c = CharNextA(c)) {
+        shortName |= *c == '~';
+    }
+    length = shortName ? GetLongPathNameA(full, normal, MAX_PATH) : 0;
     if (length == 0 || length >= MAX_PATH) {
         lstrcpyA(normal, full);  // a folder that does not exist keeps its full path
     }
@@ -323,10 +332,20 @@ static BOOL ReadFinalPath(HANDLE held, char* path) {
     return CopyText(path, MAX_PATH, named + 4);
 }
 
+// Where Windows names a held folder by a drive path (Vista and later, a
+// local volume), that path is where the folder really is, through every
+// link, share letter and short name: its text settles the question. Only
+// where it cannot (XP, 2000, a share) are the identities read, which costs
+// an open of every protected folder.
 BOOL IsProtectedHeldFolder(HANDLE held) {
     char path[MAX_PATH];
-    if (ReadFinalPath(held, path) && IsProtectedFolder(path)) {
-        return TRUE;
+    if (ReadFinalPath(held, path)) {
+        if (IsProtectedFolder(path)) {
+            return TRUE;
+        }
+        if (path[0] != '\\') {
+            return FALSE;  // a drive path that Windows names is where the folder is
+        }
     }
     return gProtected.overflowed || IsProtectedIdentity(held);
 }
