@@ -144,6 +144,10 @@ void MakeLink(const std::string& path, const std::string& target);
 // drive, as under Wine; GetFileInformationByHandle gives the same volume
 // serial number and file index by either spelling. No other share exists.
 void ShareDrive(const std::string& share, char drive);
+// On, GetFinalPathNameByHandleA names a folder opened through a share as
+// Windows does, by the share ("\\?\UNC\localhost\C$\WINDOWS"); off after
+// Reset, by its drive ("\\?\C:\WINDOWS"), as Wine does.
+void SetSharesNamedAsWindowsDoes(bool on);
 // Another program swapping a folder for a link: renames the folder `path` to
 // `awayPath` (a full path) and puts a link to the folder `target` in its
 // place. Returns 0, or the error the rename met, and then nothing changes:

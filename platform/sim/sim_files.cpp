@@ -72,6 +72,7 @@ struct OpenFile {
     DWORD access = 0;
     unsigned long long position = 0;
     DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    std::string through;  // the share it was opened through ("\\\\localhost\\C$"), or empty
 };
 
 struct Listing {
@@ -94,7 +95,8 @@ struct Files {
     Parsed current;
     std::vector<std::string> pending;
     bool moveFileExUnsupported = false;
-    int writesBeforeDiskFull = -1;  // -1: the disk never fills
+    bool sharesNamedByFinalPath = false;  // as Windows names them, not Wine
+    int writesBeforeDiskFull = -1;        // -1: the disk never fills
     std::map<uintptr_t, OpenFile> files;
     std::map<uintptr_t, Listing> listings;
     std::map<std::string, char> shares;  // lower-case "\\\\server\\share" -> drive letter
@@ -896,6 +898,12 @@ DWORD WINAPI SimGetFinalPathNameByHandleA(HANDLE file, LPSTR buffer, DWORD size,
         SetLastError(ERROR_INVALID_PARAMETER);
     } else if (path.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
+    } else if (!open->through.empty() && State().sharesNamedByFinalPath) {
+        // "\\?\UNC\localhost\C$\WINDOWS": the share, then the path below the drive.
+        std::string below = path.substr(2);
+        result = Copy(sim::Ansi("\\\\?\\UNC" + open->through.substr(1) +
+                                (below == "\\" ? std::string() : below)),
+                      buffer, size);
     } else {
         result = Copy(sim::Ansi("\\\\?\\" + path), buffer, size);
     }
@@ -1082,6 +1090,10 @@ void RemovePath(const std::string& path) {
 
 void ShareDrive(const std::string& share, char drive) {
     State().shares[Lower(share)] = Upper(drive);
+}
+
+void SetSharesNamedAsWindowsDoes(bool on) {
+    State().sharesNamedByFinalPath = on;
 }
 
 bool Exists(const std::string& path) {
@@ -1310,13 +1322,14 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATT
     if (PathUsable(path)) {
         std::shared_ptr<Node> node;
         bool existed = false;
-        DWORD error =
-            OpenOrMake(Parse(sim::Unicode(path)), access, disposition, flags, &node, &existed);
+        Parsed parsed = Parse(sim::Unicode(path));
+        DWORD error = OpenOrMake(parsed, access, disposition, flags, &node, &existed);
         if (error != 0) {
             SetLastError(error);
         } else {
             result = OpenHandle(Kind::File);
-            State().files[reinterpret_cast<uintptr_t>(result)] = OpenFile{node, access, 0, share};
+            State().files[reinterpret_cast<uintptr_t>(result)] =
+                OpenFile{node, access, 0, share, parsed.share};
             bool reports = existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
             SetLastError(reports ? ERROR_ALREADY_EXISTS : 0);
         }

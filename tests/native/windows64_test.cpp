@@ -18,7 +18,9 @@ const char kData[] = "C:\\WKData";
 const char kShare[] = "\\\\localhost\\C$";
 
 enum class Mode { Interactive, Quiet, Cleanup };
-enum class System { XpLike, VistaLike };
+// Windows XP (no final path); Vista and later as Wine names a folder reached
+// through a share (by its drive); as Windows names it (by the share).
+enum class System { XpLike, VistaLike, VistaLikeUncFinalPath };
 
 // A 64-bit Windows: both system folders, both Program Files with their
 // Common Files, the 32-bit view naming the (x86) ones and the 64-bit view
@@ -127,7 +129,8 @@ class Windows64Test : public MachineTest, public ::testing::WithParamInterface<W
     void SetUp() override {
         MachineTest::SetUp();
         const Windows64Case& c = GetParam();
-        sim::SetWindowsVistaOrLater(c.system == System::VistaLike);
+        sim::SetWindowsVistaOrLater(c.system != System::XpLike);
+        sim::SetSharesNamedAsWindowsDoes(c.system == System::VistaLikeUncFinalPath);
         sim::SetExecutableStrings(ExecutableStringTable());
         sim::MakeFile("C:\\WINDOWS\\WKUNINSTALL.EXE", "uninstaller");
         MakeWindows64(c.environment);
@@ -194,7 +197,8 @@ std::vector<Windows64Case> Windows64Cases() {
     std::vector<Windows64Case> cases;
     for (const Spelling& spelling : Spellings()) {
         for (Mode mode : {Mode::Interactive, Mode::Quiet, Mode::Cleanup}) {
-            for (System system : {System::XpLike, System::VistaLike}) {
+            for (System system :
+                 {System::XpLike, System::VistaLike, System::VistaLikeUncFinalPath}) {
                 for (bool environment : {true, false}) {
                     cases.push_back({spelling, mode, system, environment});
                 }
@@ -207,9 +211,9 @@ std::vector<Windows64Case> Windows64Cases() {
 std::string Windows64CaseName(const ::testing::TestParamInfo<Windows64Case>& info) {
     const Windows64Case& c = info.param;
     const char* modes[] = {"Interactive", "Quiet", "Cleanup"};
+    const char* systems[] = {"_XpLike", "_VistaLike", "_VistaLikeUncFinalPath"};
     return std::string(c.spelling.name) + "_" + modes[static_cast<int>(c.mode)] +
-           (c.system == System::VistaLike ? "_VistaLike" : "_XpLike") +
-           (c.environment ? "_Environment" : "_RegistryOnly");
+           systems[static_cast<int>(c.system)] + (c.environment ? "_Environment" : "_RegistryOnly");
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, Windows64Test, ::testing::ValuesIn(Windows64Cases()),
@@ -312,6 +316,24 @@ TEST_F(Windows64ListTest, ThePruningStopsAtAProtectedFolderInEverySpelling) {
     EXPECT_FALSE(sim::Exists("C:\\Program Files\\Kestrova"));
     EXPECT_TRUE(sim::IsFolder("C:\\Program Files"));
     EXPECT_EQ(0, sim::OpenHandleCount());
+}
+
+// The log's first line says whether Windows is 64-bit, on either kind.
+TEST_F(Windows64ListTest, TheLogSaysWhetherWindowsIs64Bit) {
+    for (bool windows64 : {true, false}) {
+        SCOPED_TRACE(windows64 ? "64-bit" : "32-bit");
+        sim::Reset();
+        UseExecutableResources();
+        sim::SetWindows64(windows64);
+        sim::MakeFolder("C:\\WINDOWS\\TEMP");
+        sim::SetCommandLine("\"C:\\WINDOWS\\WKUNINSTALL.EXE\" /Q");
+        RunIn(Mode::Quiet);  // nothing recorded: the entry goes, and the log tells it
+        std::string log =
+            sim::Content("C:\\WINDOWS\\TEMP\\Waypoint Keeper Uninstall 2026-12-21 18-04-05 #1.log");
+        std::string first = log.substr(0, log.find('\r'));
+        EXPECT_NE(std::string::npos, first.find(windows64 ? ", 64-bit yes" : ", 64-bit no"))
+            << first;
+    }
 }
 
 // ---- Only a string names a folder ---------------------------------------------------

@@ -610,13 +610,17 @@ class Checker {
 
     // Holding a folder open while working inside it changes nothing: list
     // access only, an existing entry, no delete sharing. So does holding the
-    // program and data folders' paths, with the right to read an owner, and
-    // opening a folder through its links to ask where it leads.
+    // program and data folders' paths, with the right to read an owner,
+    // opening a folder through its links to ask where it leads, and opening
+    // a protected folder for its attributes alone, sharing everything, to
+    // read its identity.
     static bool IsFolderPin(const Mutation& m) {
         const std::vector<std::string> pin = {"0x100001", "0x3", "NULL", "3", "0x2200000", "NULL"};
         const std::vector<std::string> hold = {"0x120001", "0x3", "NULL", "3", "0x2200000", "NULL"};
         const std::vector<std::string> look = {"0x120001", "0x3", "NULL", "3", "0x2000000", "NULL"};
-        return m.arguments == pin || m.arguments == hold || m.arguments == look;
+        const std::vector<std::string> identity = {"0x80", "0x7", "NULL", "3", "0x2000000", "NULL"};
+        return m.arguments == pin || m.arguments == hold || m.arguments == look ||
+               m.arguments == identity;
     }
 
     void CheckMutation(const Mutation& m) {

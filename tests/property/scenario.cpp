@@ -15,6 +15,7 @@
 // page cannot hold and lists with "?", some of them without a short name.
 #include "base/app_state.h"
 #include "base/paths.h"
+#include "files/protected.h"
 #include "platform/sim/sim.h"
 #include "tests/property/property_core.h"
 
@@ -95,6 +96,7 @@ class Planter {
 
     void BaseMachine() {
         sim::Reset();
+        ForgetProtectedFolders();  // a new machine: its folders are gathered anew
         ResetAppState();
         AppState.Instance = sim::ExecutableModule();
         s_.operation = op_;
