@@ -281,6 +281,15 @@ def machine():
     return "%s, %d CPUs, Linux %s, %s" % (model, os.cpu_count() or 0, platform.release(), wine)
 
 
+def start_figures(res):
+    """The medians of the start-up to the dialog, the EXE's and the minimal
+    dialog program's, and their ratio (None where not measured)."""
+    if res is None:
+        return None, None, None
+    exe, minimal = median(res.starts("exe")), median(res.starts("mindlg"))
+    return exe, minimal, (exe / minimal if exe and minimal else None)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--results", required=True)
@@ -290,9 +299,16 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--seconds", type=int, default=0)
     parser.add_argument("--quick", type=int, default=0)
+    parser.add_argument("--results64", default="",
+                        help="the start-up run in the 64-bit prefix (run.py --only-start)")
     args = parser.parse_args()
     with open(args.results) as results:
         res = Results(json.load(results))
+    # The 64-bit prefix's start-up; a run that did not happen counts as unmet.
+    res64 = None
+    if args.results64 and os.path.exists(args.results64):
+        with open(args.results64) as results:
+            res64 = Results(json.load(results))
     sizes = res.sizes()
     smallest, largest = (min(sizes), max(sizes)) if sizes else (None, None)
 
@@ -313,8 +329,8 @@ def main():
     ws_small, ws_large = res.med("ours", smallest, "peak_ws"), res.med("ours", largest, "peak_ws")
     hwm_small, hwm_large = res.med("exe", smallest, "exe_hwm_kb"), res.med("exe", largest, "exe_hwm_kb")
     g_ws, g_hwm = growth(ws_large, ws_small), growth(hwm_large, hwm_small)
-    start_exe, start_min = median(res.starts("exe")), median(res.starts("mindlg"))
-    start_ratio = start_exe / start_min if start_exe and start_min else None
+    start_exe, start_min, start_ratio = start_figures(res)
+    start64_exe, start64_min, start64_ratio = start_figures(res64)
     log_cost = res.ratio(("exe", "uninstall_s"), ("exe-nolog", "uninstall_s"), LOG_COST_SIZE)
     exe_size = os.path.getsize(args.exe)
     with open(args.size) as f:
@@ -348,6 +364,9 @@ def main():
         "| start-up to the dialog within %.2f× the minimal dialog program | %s vs %s: %s | %s |" % (
             TARGET_START, fmt_s(start_exe), fmt_s(start_min), fmt_ratio(start_ratio),
             yes_no(start_ratio is not None and start_ratio <= TARGET_START)),
+        "| the same in the 64-bit prefix, where the EXE runs under WOW64 | %s vs %s: %s | %s |" % (
+            fmt_s(start64_exe), fmt_s(start64_min), fmt_ratio(start64_ratio),
+            yes_no(start64_ratio is not None and start64_ratio <= TARGET_START)),
         "| the uninstall of {:,} files with the log of the run at most %.2f× without it "
         "(uninstall: OK → restart question) | %s vs %s: %s | %s |".format(LOG_COST_SIZE) % (
             TARGET_LOG, fmt_s(res.med("exe", LOG_COST_SIZE, "uninstall_s")),
@@ -362,17 +381,27 @@ def main():
 
     start_rows = ["| program | runs | dialog exists (median) | dialog visible | "
                   "until the process ended after Cancel |", "|---|---:|---:|---:|---:|"]
-    for program, label in (("exe", "WKUNINSTALL.EXE (the sample installed)"),
-                           ("mindlg", "WKBMINDLG.EXE (minimal dialog program)")):
-        start_rows.append("| %s | %d | %s | %s | %s |" % (
-            label, len(res.starts(program)), fmt_s(median(res.starts(program))),
-            fmt_s(median(res.starts(program, "visible_s"))),
-            fmt_s(median(res.starts(program, "exit_s")))))
-    start_pairs = [a / b for a, b in zip(res.starts("exe"), res.starts("mindlg")) if b]
-    start_note = ("Ratio of the medians: %s; of the runs paired in the launcher's order: "
-                  "median %s, range %.2f–%.2f." % (
-                      fmt_ratio(start_ratio), fmt_ratio(median(start_pairs)),
-                      min(start_pairs), max(start_pairs))) if start_pairs else ""
+    notes = []
+    for prefix_res, prefix, ratio in ((res, "", start_ratio),
+                                      (res64, ", 64-bit prefix", start64_ratio)):
+        if prefix_res is None:
+            continue
+        for program, label in (("exe", "WKUNINSTALL.EXE (the sample installed)"),
+                               ("mindlg", "WKBMINDLG.EXE (minimal dialog program)")):
+            start_rows.append("| %s%s | %d | %s | %s | %s |" % (
+                label, prefix, len(prefix_res.starts(program)),
+                fmt_s(median(prefix_res.starts(program))),
+                fmt_s(median(prefix_res.starts(program, "visible_s"))),
+                fmt_s(median(prefix_res.starts(program, "exit_s")))))
+        pairs = [a / b for a, b in zip(prefix_res.starts("exe"), prefix_res.starts("mindlg")) if b]
+        if pairs:
+            notes.append("%s: ratio of the medians %s; of the runs paired in the launcher's "
+                         "order: median %s, range %.2f–%.2f." % (
+                             "64-bit prefix" if prefix else "32-bit prefix", fmt_ratio(ratio),
+                             fmt_ratio(median(pairs)), min(pairs), max(pairs)))
+    if res64 is None:
+        notes.append("64-bit prefix: not measured (no %s)." % (args.results64 or "--results64"))
+    start_note = " ".join(notes)
 
     floor_rm = {s: res.ratio(("floor", "span_s"), ("rm", "wall_s"), s)[0] for s in sizes}
     ours_floor = {s: res.ratio(("ours", "span_s"), ("floor", "span_s"), s)[0] for s in sizes}
@@ -408,7 +437,8 @@ def main():
         "START": "\n".join(start_rows),
         "START_NOTE": start_note,
         "EXE_SIZE": size_section(size_info, exe_size),
-        "ERRORS": "\n".join("- " + e for e in res.errors) or "none",
+        "ERRORS": "\n".join("- " + e for e in res.errors + (res64.errors if res64 else []))
+        or "none",
         "READING": "\n".join(reading),
         "UNPINNED_NOTE": setting_notes(res)[0],
         "DISK_NOTE": setting_notes(res)[1],

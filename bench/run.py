@@ -65,7 +65,9 @@ class Runner:
         self.installed = True  # tools/bench.sh installed the sample
         self.results = []
         self.errors = []
-        self.log = open(os.path.join(args.logs, getattr(args, "log_name", "run.log")), "w")
+        # The start-up run of another prefix keeps a log of its own.
+        name = "run-%s.log" % os.environ.get("WK_ARCH", "win32") if getattr(args, "only_start", 0) else "run.log"
+        self.log = open(os.path.join(args.logs, getattr(args, "log_name", name)), "w")
         self.locations = {
             "ram": (os.path.join(args.ram, "DATA"), "R:\\DATA"),
             "disk": (os.path.join(args.disk, "DATA"), "C:\\WKBENCH\\DATA"),
@@ -149,7 +151,7 @@ class Runner:
     def install_sample(self, exe=None):
         argv = [self.args.install, "--prefix", self.prefix, "--exe", exe or self.args.exe,
                 "--stand-ins", self.args.stand_ins, "--data-folder", "R:\\DATA",
-                "--bystanders", "none"]
+                "--bystanders", "none", "--arch", os.environ.get("WK_ARCH", "win32")]
         self.note("$ " + " ".join(argv))
         subprocess.run(argv, check=True, stdout=self.log, stderr=self.log)
         self.installed = True
@@ -277,6 +279,9 @@ class Runner:
         sizes = [int(s) for s in a.sizes.split(",")]
         largest = max(sizes)
         rounds = []
+        if a.only_start:
+            # Start-up alone (the 64-bit prefix's run of tools/bench.sh).
+            return [[("start", a.start_runs)] for _ in range(a.rounds)]
         if a.only_progress:
             # The window's cost alone: both builds at 20,000 files, then start-up.
             for r in range(a.rounds):
@@ -434,6 +439,8 @@ def main():
                         help="the uninstaller built with WK_LEAVE_OUT=progress")
     parser.add_argument("--only-progress", type=int, default=0,
                         help="1: only the window's cost (exe against exe-np at 20,000 files)")
+    parser.add_argument("--only-start", type=int, default=0,
+                        help="1: only the start-up to the dialog, --rounds times")
     parser.add_argument("--logs", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()

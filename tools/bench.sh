@@ -11,6 +11,9 @@
 #              and the start-up; build/bench/progress/progress.md
 #   --analyse  instead of the benchmarks, the evidence behind the removal
 #              figures (bench/analyse.py): build/bench/analysis.md
+#   --startup-only  only the start-up to the dialog, in the prefix of WK_ARCH
+#              (win32 unless set): the full and the quick run call it with
+#              WK_ARCH=win64 for the 64-bit prefix (results-win64.json)
 #   --cpu=N    the CPU that the whole Wine session runs on (default: the last)
 #   --keep     keep the bench prefix afterwards (build/bench/scenarios/bench)
 #
@@ -25,7 +28,9 @@
 #   - at 20,000 files, the same uninstall by the EXE built without the log of
 #     its runs (build/win32/bench/nolog), for what the log costs;
 #   - the time from the start of WKUNINSTALL.EXE until its dialog exists,
-#     against a minimal dialog program (bench/launch.c, bench/mindlg.c);
+#     against a minimal dialog program (bench/launch.c, bench/mindlg.c), in
+#     the 32-bit prefix and, in a second prefix of its own, in the 64-bit one,
+#     where the EXE runs under WOW64;
 #   - the size of WKUNINSTALL.EXE, by feature: builds that leave out the
 #     relocations, the stack protector, the folder pinning or the log each
 #     (bench/size.py, in build/bench/size/), against the NSIS uninstaller.
@@ -51,6 +56,7 @@ cd "$root"
 bench_started=$SECONDS
 
 quick=0
+startup_only=0
 progress=0
 analyse=0
 keep=0
@@ -59,6 +65,7 @@ for arg in "$@"; do
     case $arg in
         --quick) quick=1 ;;
         --progress) progress=1 ;;
+        --startup-only) startup_only=1 ;;
         --analyse) analyse=1 ;;
         --keep) keep=1 ;;
         --cpu=*) cpu=${arg#--cpu=} ;;
@@ -176,12 +183,28 @@ fi
 if [ "$quick" -eq 1 ]; then
     plan=(--sizes 2000,20000 --rounds 3 --large-rounds 3 --start-runs 4 --unpinned-check 0
           --disk-check 0)
+    start_plan=(--rounds 3 --start-runs 4)
 else
     plan=(--sizes 2000,20000,100000 --rounds 4 --large-rounds 3 --start-runs 8)
+    start_plan=(--rounds 4 --start-runs 8)
+fi
+
+if [ "$startup_only" -eq 1 ]; then
+    say "measuring the start-up in the $WK_ARCH prefix"
+    python3 bench/run.py "${locations[@]}" --out "$reports/results-$WK_ARCH.json" --only-start 1 \
+        "${start_plan[@]}" || { say "some measurements failed: see $reports/run-$WK_ARCH.log"; exit 1; }
+    exit 0
 fi
 say "measuring (every line is one job; the order is shuffled in each round)"
 python3 bench/run.py "${locations[@]}" "${log_cost[@]}" --out "$reports/results.json" "${plan[@]}" ||
     bench_failed=1
+
+# The start-up in the 64-bit prefix, where nearly every user runs the EXE: a
+# prefix and a session of its own, on the same CPU.
+say "measuring the start-up in the 64-bit prefix"
+quick_flag=()
+[ "$quick" -eq 0 ] || quick_flag=(--quick)
+WK_ARCH=win64 bash tools/bench.sh --startup-only --cpu="$cpu" "${quick_flag[@]}" || bench_failed=1
 
 say "building the size variants (the EXE without each protection)"
 size_jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
@@ -192,6 +215,7 @@ python3 bench/size.py --source "$root" --build "$out/size" --exe "$WK_EXE" \
 python3 bench/progress.py --results "$reports/results.json" --out "$reports/progress.md" ||
     bench_failed=1
 python3 bench/report.py --results "$reports/results.json" --exe "$WK_EXE" \
+    --results64 "$reports/results-win64.json" \
     --size "$reports/size.json" \
     --template bench/report.md.in --out "$reports" --seconds $((SECONDS - bench_started)) \
     --quick "$quick"

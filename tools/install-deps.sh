@@ -5,7 +5,7 @@ set -euo pipefail
 
 # The one clang version of the project: the format check and the fuzzer.
 clang_version=$(cat "$(dirname "${BASH_SOURCE[0]}")/../cmake/clang_version.txt")
-want=(cmake make g++ mingw-w64 googletest libgtest-dev wine wine32:i386 xvfb
+want=(cmake make g++ mingw-w64 googletest libgtest-dev wine wine32:i386 wine64 xvfb
       xauth x11-utils fonts-wine imagemagick python3 file binutils-mingw-w64-i686 git
       locales perl "clang-format-$clang_version" osslsigncode openssl)
 if [ "${1:-}" = "--bench" ]; then

@@ -67,7 +67,7 @@ gui_on_exit() {
     set +e
     gui_xwatch_stop
     if [ "$status" -ne 0 ]; then
-        echo "Re-run: cd build/native && ctest -R '^$WK_NAME\$' --output-on-failure" >&2
+        echo "Re-run: cd build/native && ctest -R '^${WK_TEST:-gui32_${WK_NAME#gui_}}\$' --output-on-failure" >&2
     fi
     # wk_on_exit ends the session and Xvfb, and keeps the prefix on failure.
     (exit "$status")

@@ -35,6 +35,8 @@ TEXT_1026=$GUI_TEXT_1026
 TEXT_1027=$GUI_TEXT_1027
 TEXT_1028=$GUI_TEXT_1028
 TEXT_1029=$GUI_TEXT_1029
+# The system folder as the EXE names it (GetSystemDirectoryA): under WOW64
+# too, where its files lie in WK_SYSTEM_FILES (C:\windows\syswow64).
 SYSTEM_FOLDER='C:\windows\system32'
 # How Add/Remove Programs starts the uninstaller: its UninstallString.
 UNINSTALL_COMMAND='"C:\windows\WKUNINSTALL.EXE"'

@@ -3,8 +3,10 @@
 #
 # A scenario is a bash script that
 #   1. calls wk_begin <name>: a fresh copy of the template prefix in
-#      build/native/wine/scenarios/<name>, with its own wineserver kept alive
-#      (a persistent session, so nothing restarts behind the scenario's back);
+#      build/native/wine/scenarios/<name> (of the 64-bit template in
+#      scenarios64/<name> when WK_ARCH is win64), with its own wineserver kept
+#      alive (a persistent session, so nothing restarts behind the
+#      scenario's back);
 #   2. installs what it needs (wk_install_sample), snapshots the prefix,
 #      runs the real WKUNINSTALL.EXE, snapshots again and states the exact
 #      set of changes it expects (wk_expect_changes);
@@ -32,7 +34,38 @@ WK_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 WK_SOURCE_DIR=${WK_SOURCE_DIR:-$(cd "$WK_LIB_DIR/../.." && pwd)}
 WK_WIN32_DIR=${WK_WIN32_DIR:-$WK_SOURCE_DIR/build/win32}
 WK_WINE_DIR=${WK_WINE_DIR:-$WK_SOURCE_DIR/build/native/wine}
-WK_TEMPLATE=$WK_WINE_DIR/template
+# The Windows of the prefix: win32, or win64, where the 32-bit EXE runs under
+# WOW64 (ctest gives each scenario's test its WK_ARCH, cmake/scenarios.cmake).
+# Each has its own template prefix and its own folder of scenario prefixes
+# (in WK_WINE_DIR, which a caller may change after sourcing this file),
+# so a scenario can run in both at the same time.
+WK_ARCH=${WK_ARCH:-win32}
+case $WK_ARCH in
+    win32)
+        WK_TEMPLATE=$WK_WINE_DIR/template
+        WK_SCENARIOS_FOLDER=scenarios
+        WK_REG_EXE=reg
+        WK_SYSTEM_FILES='C:\windows\system32'
+        WK_PROGRAM_FILES='C:\Program Files'
+        ;;
+    win64)
+        WK_TEMPLATE=$WK_WINE_DIR/template64
+        WK_SCENARIOS_FOLDER=scenarios64
+        # The 32-bit registry tool sees the registry as the EXE does, through
+        # the 32-bit view (HKLM\Software is Software\Wow6432Node there);
+        # the 64-bit `reg` would write where the EXE never looks.
+        WK_REG_EXE='C:\windows\syswow64\reg.exe'
+        # Where the system folder of a 32-bit program lies on the disk.
+        WK_SYSTEM_FILES='C:\windows\syswow64'
+        # ProgramFilesDir as the 32-bit EXE reads it; C:\Program Files is the
+        # 64-bit one there, known only to the environment (ProgramW6432).
+        WK_PROGRAM_FILES='C:\Program Files (x86)'
+        ;;
+    *)
+        echo "lib.sh: WK_ARCH must be win32 or win64, not [$WK_ARCH]" >&2
+        exit 2
+        ;;
+esac
 WK_EXE=$WK_WIN32_DIR/WKUNINSTALL.EXE
 WK_PROGS_DIR=$WK_WIN32_DIR/tests/wine/progs
 WK_STAND_INS_DIR=$WK_WIN32_DIR/tests/fixtures
@@ -72,6 +105,12 @@ WK_SNAPSHOT_KEYS=(
     'HKCU\Software'
     "$WK_SESSION_MANAGER"
 )
+# In a 64-bit prefix the same keys of HKLM\Software through the 64-bit view
+# too (HKLM64, see progs/wkregdump.c): the uninstaller is a 32-bit program,
+# so any change there is one it must not make.
+if [ "$WK_ARCH" = win64 ]; then
+    WK_SNAPSHOT_KEYS+=('HKLM64\Software\Kestrova' 'HKLM64\Software\Microsoft\Windows\CurrentVersion')
+fi
 
 # ----------------------------------------------------------------------------
 # Messages and assertions
@@ -118,7 +157,7 @@ wk_assert_dir() {
 
 # The environment of every Wine command of the test bed.
 wk_wine_env() {
-    export WINEARCH=win32
+    export WINEARCH=$WK_ARCH
     export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
     export WINEDEBUG=${WK_WINEDEBUG:--all}
     export HOME=$WK_WINE_DIR/home
@@ -164,7 +203,7 @@ wk_from_ansi() {
 # wk_begin <name>: a fresh prefix for this scenario and a session kept alive.
 wk_begin() {
     WK_NAME=$1
-    WK_PREFIX=$WK_WINE_DIR/scenarios/$WK_NAME
+    WK_PREFIX=$WK_WINE_DIR/$WK_SCENARIOS_FOLDER/$WK_NAME
     WK_HARNESS=$WK_PREFIX/harness
     WK_SNAPSHOTS=$WK_PREFIX/snapshots
     WK_START_SECONDS=$SECONDS
@@ -180,10 +219,10 @@ wk_begin() {
         wineserver -w 2>/dev/null || true
         rm -rf "$WK_PREFIX"
     fi
-    mkdir -p "$WK_WINE_DIR/scenarios"
+    mkdir -p "$WK_WINE_DIR/$WK_SCENARIOS_FOLDER"
     # Shared with other scenarios, exclusive with make_template.sh, which
     # replaces the template while holding this lock.
-    flock -s "$WK_WINE_DIR/template.lock" cp -a "$WK_TEMPLATE" "$WK_PREFIX"
+    flock -s "$WK_TEMPLATE.lock" cp -a "$WK_TEMPLATE" "$WK_PREFIX"
     mkdir -p "$WK_HARNESS/bin" "$WK_SNAPSHOTS"
     cp "$WK_PROGS_DIR"/*.exe "$WK_HARNESS/bin/"
     trap wk_on_exit EXIT
@@ -200,7 +239,7 @@ wk_on_exit() {
         wk_log "passed in $((SECONDS - WK_START_SECONDS)) s"
     else
         echo "The prefix is kept for inspection: $WK_PREFIX" >&2
-        echo "Re-run: cd build/native && ctest -R '^wine_$WK_NAME\$' --output-on-failure" >&2
+        echo "Re-run: cd build/native && ctest -R '^${WK_TEST:-wine32_$WK_NAME}\$' --output-on-failure" >&2
     fi
     exit "$status"
 }
@@ -314,10 +353,16 @@ wk_map_drive() {
 # ----------------------------------------------------------------------------
 # The registry (through the running session)
 
+# wk_reg <reg arguments...>: Wine's `reg` as a 32-bit program, in the view
+# of the registry that the EXE sees (see WK_REG_EXE).
+wk_reg() {
+    wk_wine "$WK_REG_EXE" "$@"
+}
+
 # wk_reg_set <key> <name> <type> <data>: writes a value; reads it back, so a
 # value whose text `wine reg` would alter is caught here.
 wk_reg_set() {
-    wk_wine reg add "$1" /v "$2" /t "$3" /d "$4" /f >/dev/null ||
+    wk_reg add "$1" /v "$2" /t "$3" /d "$4" /f >/dev/null ||
         wk_fail "reg add $1 [$2] failed"
     if [ "$3" = REG_SZ ]; then
         wk_assert_eq "the value $1: $2 as written" "$4" "$(wk_reg_get "$1" "$2")"
@@ -325,7 +370,7 @@ wk_reg_set() {
 }
 
 wk_reg_delete_value() {
-    wk_wine reg delete "$1" /v "$2" /f >/dev/null 2>&1 || wk_fail "reg delete $1 [$2] failed"
+    wk_reg delete "$1" /v "$2" /f >/dev/null 2>&1 || wk_fail "reg delete $1 [$2] failed"
 }
 
 # wk_reg_dump <key>...: every key and value beneath, one line each (see
@@ -375,7 +420,8 @@ wk_assert_no_value() {
 # wk_install_sample [install.sh options]: the sample installation of
 # tests/fixtures/sample into this prefix (see install.sh --help).
 wk_install_sample() {
-    "$WK_SAMPLE" --prefix "$WK_PREFIX" --exe "$WK_EXE" --stand-ins "$WK_STAND_INS_DIR" "$@" ||
+    "$WK_SAMPLE" --prefix "$WK_PREFIX" --arch "$WK_ARCH" --exe "$WK_EXE" \
+        --stand-ins "$WK_STAND_INS_DIR" "$@" ||
         wk_fail "the sample installation failed"
 }
 

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The template prefix of the Wine scenarios, made once per build in
-# build/native/wine/template; every scenario starts from a copy of it (cp -a takes a
-# fraction of a second, a new prefix 20 s).
+# The template prefix of the Wine scenarios, made once per build and per
+# Windows (WK_ARCH): the 32-bit one in build/native/wine/template, the 64-bit
+# one in build/native/wine/template64; every scenario starts from a copy of
+# one of them (cp -a takes a fraction of a second, a new prefix 20 s).
 #
 # Made in this order, before any scenario or Xvfb uses it:
-#  1. a 32-bit prefix (WINEARCH=win32): with a 64-bit one a 32-bit program sees
-#     HKLM\Software through its 32-bit view, where fixtures written by 64-bit
-#     tools are not;
+#  1. the prefix: 32-bit (WINEARCH=win32), or 64-bit (WINEARCH=win64, Debian's
+#     wine64 beside wine32:i386), where the 32-bit EXE runs under WOW64 and
+#     sees HKLM\Software through its 32-bit view: the scenarios then write
+#     and read the registry with the 32-bit tools of C:\windows\syswow64,
+#     as a 32-bit installer does (lib.sh, WK_REG_EXE);
 #  2. the user folders that Wine links into the real home folder (Desktop,
 #     Documents, Music, ... of C:\users\<user>) become real folders inside
 #     drive_c, so no test can create or delete anything in a home folder;
@@ -17,7 +20,8 @@
 #  5. HKCU\Software\Wine\Drivers Graphics = null: windows can be created
 #     without a display (a GUI scenario deletes it and starts Xvfb);
 #  6. checked: no link out of the prefix is left, and the names the scenarios
-#     rely on are as expected.
+#     rely on are as expected (in a 64-bit prefix both views of the registry
+#     and the 32-bit system folder).
 # The template is rebuilt when Wine or this script changes (the stamp file).
 set -euo pipefail
 
@@ -27,12 +31,12 @@ WK_NAME=template
 wk_wine_env
 
 stamp_text() {
-    printf 'wine %s\nscript %s\n' "$(wine --version)" \
+    printf 'wine %s\narch %s\nscript %s\n' "$(wine --version)" "$WK_ARCH" \
         "$(sha256sum "${BASH_SOURCE[0]}" | cut -d' ' -f1)"
 }
 
 mkdir -p "$WK_WINE_DIR"
-exec 9>"$WK_WINE_DIR/template.lock"
+exec 9>"$WK_TEMPLATE.lock"
 flock 9
 
 if [ -f "$WK_TEMPLATE/.wk-template-stamp" ] &&
@@ -41,15 +45,24 @@ if [ -f "$WK_TEMPLATE/.wk-template-stamp" ] &&
     exit 0
 fi
 
-new=$WK_WINE_DIR/template.new
+new=$WK_TEMPLATE.new
 export WINEPREFIX=$new
 if [ -d "$new" ]; then
     wineserver -k 2>/dev/null || true
     rm -rf "$new"
 fi
 
+# A failed step must not leave the half-made prefix's server running: it
+# was started persistent (step 5) and would hold the caller's output open.
+end_server_on_failure() {
+    local status=$?
+    [ "$status" -eq 0 ] || { wineserver -k 2>/dev/null || true; }
+    exit "$status"
+}
+trap end_server_on_failure EXIT
+
 # 1. The prefix.
-wk_log "making the template prefix (about 20 s)"
+wk_log "making the $WK_ARCH template prefix (about 20 s)"
 wineboot -i >/dev/null 2>&1 || wk_fail "wineboot -i failed"
 wineserver -w
 
@@ -82,13 +95,30 @@ echo disable >"$new/.update-timestamp"
 wineserver -p
 (cd "$new/harness" && wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f) >/dev/null ||
     wk_fail "could not set the null graphics driver"
+# query <key> <value> [/reg:64]: a text value as the EXE reads it (through
+# the 32-bit view), or through the 64-bit view. (Debian's `wine` starts the
+# 32-bit loader whenever wine32 is installed, so even `wine reg` is the
+# 32-bit tool in a 64-bit prefix; only /reg:64 reads the 64-bit view.)
 query() {
-    (cd "$new/harness" && wine reg query "$1" /v "$2") | tr -d '\r' |
+    (cd "$new/harness" && wine "$WK_REG_EXE" query "$1" /v "$2" ${3:+"$3"}) | tr -d '\r' |
         sed -n "s/^    $2    REG_[A-Z_]*SZ    //p"
 }
 shell='Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders'
-wk_assert_eq "ProgramFilesDir" 'C:\Program Files' \
-    "$(query 'HKLM\Software\Microsoft\Windows\CurrentVersion' ProgramFilesDir)"
+current='HKLM\Software\Microsoft\Windows\CurrentVersion'
+if [ "$WK_ARCH" = win64 ]; then
+    wk_assert_eq "ProgramFilesDir (32-bit view)" 'C:\Program Files (x86)' \
+        "$(query "$current" ProgramFilesDir)"
+    wk_assert_eq "ProgramFilesDir (64-bit view)" 'C:\Program Files' \
+        "$(query "$current" ProgramFilesDir /reg:64)"
+    wk_assert_eq "CommonFilesDir (32-bit view)" 'C:\Program Files (x86)\Common Files' \
+        "$(query "$current" CommonFilesDir)"
+    wk_assert_eq "CommonFilesDir (64-bit view)" 'C:\Program Files\Common Files' \
+        "$(query "$current" CommonFilesDir /reg:64)"
+    # Wine writes no ProgramW6432Dir or CommonW6432Dir in either view; the
+    # 64-bit folders are in the environment (ProgramW6432, CommonProgramW6432).
+else
+    wk_assert_eq "ProgramFilesDir" 'C:\Program Files' "$(query "$current" ProgramFilesDir)"
+fi
 wk_assert_eq "HKLM Common Desktop" 'C:\users\Public\Desktop' "$(query "HKLM\\$shell" 'Common Desktop')"
 wk_assert_eq "HKLM Common Programs" 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs' \
     "$(query "HKLM\\$shell" 'Common Programs')"
@@ -114,6 +144,14 @@ for folder in 'C:\users\Public\Desktop' 'C:\ProgramData\Microsoft\Windows\Start 
     unix=$("$WK_SOURCE_DIR/tests/fixtures/sample/winpath.sh" "$new" "$folder")
     [ -d "$unix" ] && [ ! -L "$unix" ] || wk_fail "the folder $folder is not a real folder"
 done
+
+if [ "$WK_ARCH" = win64 ]; then
+    for name in reg.exe regsvr32.exe regedit.exe; do
+        [ -f "$new/drive_c/windows/syswow64/$name" ] ||
+            wk_fail "the 64-bit prefix has no 32-bit $name in C:\\windows\\syswow64"
+    done
+    [ -d "$new/drive_c/Program Files (x86)" ] || wk_fail "the 64-bit prefix has no C:\\Program Files (x86)"
+fi
 
 stamp_text >"$new/.wk-template-stamp"
 rm -rf "$WK_TEMPLATE"

@@ -32,6 +32,15 @@ sources, is the little that Wine itself writes anew, whatever the programs
 of the session asked for; see VOLATILE below. Only a session that has ended
 (wineserver -k or -w) has its registry on disk.
 
+In a 64-bit prefix (the saved files say "#arch=win64") HKLM\\Software is
+named as the 32-bit uninstaller sees it, so that one list of expected changes
+serves both prefixes: its 32-bit view (Software\\Wow6432Node, and the
+subkeys of Software\\Classes\\Wow6432Node) as HKLM\\Software, and what only
+the 64-bit view holds as HKLM64\\Software, the name the registry dump gives
+that view too. A change there is one the 32-bit EXE must never make. Keys of
+Software\\Classes that have no twin under its Wow6432Node (ProgIDs, file
+types) are shared by both views and keep their name.
+
 With a cache file, a hash is taken again only for a file whose inode, size,
 modification or change time differ from when it was hashed (the change time
 cannot be set back by any program, so an unchanged key means unchanged bytes).
@@ -189,12 +198,58 @@ def logical_lines(path):
             yield pending
 
 
+WOW64_ARCH_LINE = "#arch=win64"
+
+
+def redirected_classes(path):
+    """The subkeys of HKLM\\Software\\Classes that the 64-bit prefix keeps
+    apart for 32-bit programs: those with a twin under Classes\\Wow6432Node
+    (CLSID, TypeLib, ...), lower case."""
+    twin = re.compile(r"^\[Software\\\\Classes\\\\Wow6432Node\\\\([^\\\]]+)\] \d+$", re.IGNORECASE)
+    names = set()
+    for line in logical_lines(path):
+        match = twin.match(line)
+        if match:
+            names.add(match.group(1).lower())
+    return names
+
+
+def wow64_name(key, classes):
+    """A key of a 64-bit prefix's system.reg (relative to HKLM, single
+    backslashes) as the 32-bit view names it: (root, path)."""
+    parts = key.split("\\")
+    lower = [p.lower() for p in parts]
+    if lower[:1] != ["software"] or len(parts) < 2:
+        return "HKLM", key
+    if lower[1] == "wow6432node":
+        if lower[2:3] == ["classes"]:
+            return "HKLM", key  # Wine's link to Classes\Wow6432Node
+        return "HKLM", "\\".join(parts[:1] + parts[2:])
+    if lower[1] == "classes":
+        if lower[2:3] == ["wow6432node"]:
+            return "HKLM", "\\".join(parts[:2] + parts[3:])
+        if len(parts) > 2 and lower[2] in classes:
+            return "HKLM64", key
+        return "HKLM", key
+    return "HKLM64", key
+
+
 def read_saved_file(path, root, out):
     key = None
+    wow64 = False
+    classes = set()
     for line in logical_lines(path):
+        if line == WOW64_ARCH_LINE and root == "HKLM":
+            wow64 = True
+            classes = redirected_classes(path)
+            continue
         match = KEY_LINE.match(line)
         if match:
-            key = root + "\\" + match.group(1).replace("\\\\", "\\")
+            name = match.group(1).replace("\\\\", "\\")
+            view = root
+            if wow64:
+                view, name = wow64_name(name, classes)
+            key = view + "\\" + name
             out.append("key\t%s\t" % key)
             continue
         if key is None or not line or line.startswith("#time="):

@@ -6,6 +6,7 @@
 # state before (tests/wine/lib.sh snapshots, while the session runs), and
 # after the last one every file and the whole registry, as the wineserver
 # saves it.
+# wk-prefixes: win32 win64
 source "$(dirname "${BASH_SOURCE[0]}")/../gui_lib.sh"
 
 gui_begin decline

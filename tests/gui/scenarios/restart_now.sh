@@ -6,6 +6,7 @@
 # log-off, lParam 0). Under Wine the session then restarts by itself, so the
 # cleanup run follows without any help from the scenario, and the final
 # state is the same as after Cancel at the question and a restart.
+# wk-prefixes: win32 win64
 source "$(dirname "${BASH_SOURCE[0]}")/../gui_lib.sh"
 
 gui_begin restart_now

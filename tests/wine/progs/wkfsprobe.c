@@ -17,6 +17,12 @@
 //                               scenario sees exactly what the code page made
 //                               of a name, whatever the console does with it
 //   wkfsprobe acp               "acp=<GetACP()> oemcp=<GetOEMCP()>"
+//   wkfsprobe identity "<path>" what a handle on the folder or file says it
+//                               is: "final=<GetFinalPathNameByHandleA>
+//                               serial=<volume serial> index=<file index>"
+//                               (hex), so that two spellings of one folder
+//                               can be compared; "open error=<error>" when
+//                               it cannot be opened
 // Exit code 0 when the call was made, 2 on a wrong call, 3 when the listing
 // cannot be opened.
 #include <stdio.h>
@@ -64,6 +70,36 @@ static int List(const char* folder, int hex) {
     return 0;
 }
 
+typedef DWORD(WINAPI* FinalPathProc)(HANDLE file, LPSTR path, DWORD size, DWORD flags);
+
+static int Identity(const char* path) {
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (file == INVALID_HANDLE_VALUE) {
+        printf("open error=%lu\n", GetLastError());
+        return 0;
+    }
+    // Found by name: Windows XP has no GetFinalPathNameByHandleA.
+    FinalPathProc finalPath = (FinalPathProc)(void (*)(void))GetProcAddress(
+        GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA");
+    char final[MAX_PATH] = "-";
+    if (finalPath != NULL) {
+        DWORD length = finalPath(file, final, MAX_PATH, 0);
+        if (length == 0 || length >= MAX_PATH) {
+            lstrcpyA(final, "-");
+        }
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(file, &info)) {
+        printf("final=%s serial=%08lx index=%08lx%08lx\n", final, info.dwVolumeSerialNumber,
+               info.nFileIndexHigh, info.nFileIndexLow);
+    } else {
+        printf("final=%s information error=%lu\n", final, GetLastError());
+    }
+    CloseHandle(file);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "acp") == 0) {
         printf("acp=%u oemcp=%u\n", GetACP(), GetOEMCP());
@@ -75,9 +111,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc != 3) {
-        fprintf(
-            stderr,
-            "usage: wkfsprobe list|names|attrs|rmdir|delete <path> | move <path> <new> | acp\n");
+        fprintf(stderr,
+                "usage: wkfsprobe list|names|attrs|long|identity|rmdir|delete <path> | move <path> "
+                "<new> | acp\n");
         return 2;
     }
     const char* verb = argv[1];
@@ -97,6 +133,9 @@ int main(int argc, char** argv) {
         DWORD length = GetLongPathNameA(path, buffer, MAX_PATH);
         printf("%s\n", length > 0 && length < MAX_PATH ? buffer : "-");
         return 0;
+    }
+    if (strcmp(verb, "identity") == 0) {
+        return Identity(path);
     }
     if (strcmp(verb, "rmdir") == 0) {
         BOOL ok = RemoveDirectoryA(path);

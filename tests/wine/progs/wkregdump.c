@@ -6,7 +6,12 @@
 // The lines:
 //   K<tab><key path>
 //   V<tab><key path><tab><value name><tab><type>:<data>
-// The root is written as given (HKLM, HKCU, HKCR, HKU). Text data (REG_SZ,
+// The root is written as given (HKLM, HKCU, HKCR, HKU). HKLM64 is HKLM
+// through the 64-bit view of the registry (KEY_WOW64_64KEY on every key
+// opened): on 64-bit Windows this 32-bit program sees HKLM\Software through
+// its 32-bit view, as the uninstaller does, and a snapshot also takes the
+// 64-bit view under its own name, so that a change there shows; on 32-bit
+// Windows the flag is ignored and HKLM64 is HKLM. Text data (REG_SZ,
 // REG_EXPAND_SZ, REG_MULTI_SZ) is shown as text without its final zero, any
 // other type as hex bytes; in names and texts a byte outside the printable
 // ASCII range, a tab and "%" are written as %XX. A key that does not exist
@@ -85,9 +90,9 @@ static BOOL IsSkipped(const char* name) {
     return FALSE;
 }
 
-static void DumpKey(HKEY parent, const char* subkey, const char* path) {
+static void DumpKey(HKEY parent, const char* subkey, const char* path, REGSAM view) {
     HKEY key;
-    if (RegOpenKeyExA(parent, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(parent, subkey, 0, KEY_READ | view, &key) != ERROR_SUCCESS) {
         return;
     }
     printf("K\t%s\n", path);
@@ -106,24 +111,31 @@ static void DumpKey(HKEY parent, const char* subkey, const char* path) {
             continue;
         }
         sprintf(child, "%s\\%s", path, name);
-        DumpKey(key, name, child);
+        DumpKey(key, name, child, view);
     }
     RegCloseKey(key);
 }
 
-static HKEY ParseRoot(const char* text, const char** rest) {
+static HKEY ParseRoot(const char* text, const char** rest, REGSAM* view) {
     static const struct {
         const char* name;
         HKEY root;
-    } kRoots[] = {{"HKLM", HKEY_LOCAL_MACHINE}, {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
-                  {"HKCU", HKEY_CURRENT_USER},  {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-                  {"HKCR", HKEY_CLASSES_ROOT},  {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
-                  {"HKU", HKEY_USERS},          {"HKEY_USERS", HKEY_USERS}};
+        REGSAM view;
+    } kRoots[] = {{"HKLM", HKEY_LOCAL_MACHINE, 0},
+                  {"HKLM64", HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY},
+                  {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE, 0},
+                  {"HKCU", HKEY_CURRENT_USER, 0},
+                  {"HKEY_CURRENT_USER", HKEY_CURRENT_USER, 0},
+                  {"HKCR", HKEY_CLASSES_ROOT, 0},
+                  {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT, 0},
+                  {"HKU", HKEY_USERS, 0},
+                  {"HKEY_USERS", HKEY_USERS, 0}};
     for (size_t i = 0; i < sizeof(kRoots) / sizeof(kRoots[0]); ++i) {
         size_t length = strlen(kRoots[i].name);
         if (_strnicmp(text, kRoots[i].name, length) == 0 &&
             (text[length] == '\\' || text[length] == '\0')) {
             *rest = text[length] == '\\' ? text + length + 1 : text + length;
+            *view = kRoots[i].view;
             return kRoots[i].root;
         }
     }
@@ -153,12 +165,13 @@ int main(int argc, char** argv) {
     setvbuf(stdout, buffer, _IOFBF, sizeof(buffer));
     for (int i = first; i < argc; ++i) {
         const char* subkey = NULL;
-        HKEY root = ParseRoot(argv[i], &subkey);
+        REGSAM view = 0;
+        HKEY root = ParseRoot(argv[i], &subkey, &view);
         if (root == NULL) {
             fprintf(stderr, "wkregdump: unknown root in %s\n", argv[i]);
             return 2;
         }
-        DumpKey(root, subkey, argv[i]);
+        DumpKey(root, subkey, argv[i], view);
     }
     fflush(stdout);
     return 0;

@@ -4,6 +4,8 @@
 # key missing, no file is deleted (not WKHOOK.DLL, not C:\WKINFO.TXT) and no
 # key or value changes; the exit code is 0.
 # wk-cases: missing empty no_key
+# wk-prefixes: win32 win64
+# wk-cases-win64: missing
 source "$(dirname "$0")/../lib.sh"
 
 case_name=${1:?"usage: cleanup_no_folder.sh <case>"}
@@ -15,7 +17,7 @@ case $case_name in
     missing) wk_reg_delete_value "$WK_SETTINGS_KEY" InstallFolder ;;
     empty) wk_reg_set "$WK_SETTINGS_KEY" InstallFolder REG_SZ '' ;;
     no_key)
-        wk_wine reg delete "$WK_SETTINGS_KEY" /f >/dev/null 2>&1 ||
+        wk_reg delete "$WK_SETTINGS_KEY" /f >/dev/null 2>&1 ||
             wk_fail "could not delete the settings key"
         ;;
     *) wk_fail "unknown case $case_name" ;;

@@ -19,6 +19,8 @@
 #   dotfile      the program folder holds a dot-file: only WKHOOK.DLL goes,
 #                no folder is removed
 # wk-cases: beside chain drive_child trailing dotfile
+# wk-prefixes: win32 win64
+# wk-cases-win64: beside chain
 source "$(dirname "$0")/../lib.sh"
 
 case_name=${1:?"usage: cleanup_prune.sh <case>"}

@@ -35,6 +35,8 @@
 #       to C:\Moved, which holds other things), nothing else is touched, and
 #       the link itself stays.
 # wk-cases: program_windows data_shared data_swapped program_moved
+# wk-prefixes: win32 win64
+# wk-cases-win64: program_windows data_shared
 source "$(dirname "$0")/../../gui/gui_lib.sh"
 
 case_name=${1:?"usage: folder_links.sh <case>"}

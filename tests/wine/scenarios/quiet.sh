@@ -30,6 +30,8 @@
 #                 restart.
 #
 # wk-cases: restart at_once keep_data second_start not_recorded endless
+# wk-prefixes: win32 win64
+# wk-cases-win64: restart at_once second_start not_recorded
 source "$(dirname "${BASH_SOURCE[0]}")/../../gui/gui_lib.sh"
 
 CASE=${1:?usage: quiet.sh <case>}

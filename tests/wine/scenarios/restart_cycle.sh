@@ -7,6 +7,7 @@
 # deletes the RunOnce value and runs it once; cleanup mode then deletes
 # WKHOOK.DLL, prunes the now empty program folder and its empty parent,
 # removes the settings and C:\WKINFO.TXT. Nothing else changes.
+# wk-prefixes: win32 win64
 source "$(dirname "$0")/../lib.sh"
 
 wk_begin restart_cycle

@@ -34,6 +34,8 @@
 #               the module beside the executable comes first and its texts are
 #               used, but it is loaded as data only, so its code never runs.
 # wk-cases: full blanks no_regsvr32 no_regsvr32_silent plant_current_folder plant_exe_folder
+# wk-prefixes: win32 win64
+# wk-cases-win64: full no_regsvr32
 source "$(dirname "$0")/../interactive_lib.sh"
 
 case_name=${1:?"usage: uninstall_interactive.sh <case>"}
@@ -108,7 +110,7 @@ case_no_regsvr32() {
     local silent=$1
     wk_install_sample --register --program-folder "$PROGRAM" --data-folder "$DATA"
     local system32
-    system32=$(wk_win_to_unix "$SYSTEM_FOLDER")
+    system32=$(wk_win_to_unix "$WK_SYSTEM_FILES")
     # Copies of the tool where a search for it would look first: beside the
     # uninstaller and in its current folder. Neither may be used.
     cp "$system32/regsvr32.exe" "$(wk_win_to_unix 'C:\windows')/REGSVR32.EXE"

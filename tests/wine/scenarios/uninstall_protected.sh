@@ -29,10 +29,19 @@
 #       product's data subfolders and log file, put there by the sample),
 #       while the rest of the uninstall runs.
 # Folders: root (C:\), windows (C:\windows), system (C:\windows\system32),
-# program_files (C:\Program Files), desktop (the all-users desktop,
+# program_files (ProgramFilesDir: C:\Program Files, or in the 64-bit
+# prefix C:\Program Files (x86)), desktop (the all-users desktop,
 # C:\users\Public\Desktop, where the product's own shortcut still goes),
-# relative ("WK").
+# relative ("WK"). In the 64-bit prefix also the folders only 64-bit Windows
+# has, each holding files of other programs beside its own (OTHERAPP.EXE,
+# OTHER\OTHER.DAT) and the product's files of the sample: syswow64 (the
+# 32-bit system folder, recorded as C:\Windows\SysWOW64), sysnative
+# (C:\Windows\Sysnative, the name by which a 32-bit program reaches the
+# 64-bit system folder, C:\windows\system32 on the disk), program_files64
+# (the 64-bit C:\Program Files) and common_files64 (its Common Files).
 # wk-cases: program_root program_windows program_system program_program_files program_desktop program_relative data_root data_windows data_system data_program_files data_desktop data_relative
+# wk-prefixes: win32 win64
+# wk-cases-win64: program_root program_windows program_program_files data_windows data_program_files program_syswow64 program_sysnative program_program_files64 program_common_files64
 # The driver and its report: the helpers of the GUI scenarios.
 source "$(dirname "$0")/../../gui/gui_lib.sh"
 
@@ -43,10 +52,28 @@ case $which in
     root) folder='C:\' ;;
     windows) folder='C:\windows' ;;
     system) folder='C:\windows\system32' ;;
-    program_files) folder='C:\Program Files' ;;
+    program_files) folder=$WK_PROGRAM_FILES ;;
     desktop) folder='C:\users\Public\Desktop' ;;
     relative) folder='WK' ;;
+    syswow64) folder='C:\Windows\SysWOW64' ;;
+    sysnative) folder='C:\Windows\Sysnative' ;;
+    program_files64) folder='C:\Program Files' ;;
+    common_files64) folder='C:\Program Files\Common Files' ;;
     *) echo "unknown case $case_name" >&2; exit 2 ;;
+esac
+# Where the product's files of the case lie, as the snapshots name them (the
+# case of the names on the disk), when the recorded text is another name.
+install_at=$folder
+only64=0
+case $which in
+    syswow64 | sysnative | program_files64 | common_files64)
+        [ "$WK_ARCH" = win64 ] || { echo "$case_name runs in the 64-bit prefix only" >&2; exit 2; }
+        only64=1
+        ;;
+esac
+case $which in
+    syswow64) install_at='C:\windows\syswow64' ;;
+    sysnative) install_at='C:\windows\system32' ;;
 esac
 case $role in program | data) ;; *) echo "unknown case $case_name" >&2; exit 2 ;; esac
 wk_begin "uninstall_protected_$case_name"
@@ -78,14 +105,30 @@ join_file() {
 
 mkdir -p "$(wk_win_to_unix "$CURRENT")"
 printf 'a file of the current folder\r\n' >"$(wk_win_to_unix "$CURRENT")/KEEP.TXT"
-install_at=$folder
 [ "$which" != relative ] || install_at="$CURRENT\\WK"
+# The hook library as the installer registered it: through the recorded
+# text where only that reaches the files (Sysnative: for the 32-bit
+# registration tool C:\windows\system32 is C:\windows\syswow64).
+registered=$(join_file "$install_at" WKHOOK.DLL)
 if [ "$role" = program ]; then
     program=$install_at
     data='C:\WK Data'
-    wk_install_sample --register --program-folder "$program" --data-folder "$data"
+    if [ "$which" = sysnative ]; then
+        wk_install_sample --program-folder "$program" --data-folder "$data"
+        registered=$(join_file "$folder" WKHOOK.DLL)
+        wk_wine "$WK_SYSTEM_FILES\\regsvr32.exe" /s "$registered" ||
+            wk_fail "the hook library could not be registered as $registered"
+    else
+        wk_install_sample --register --program-folder "$program" --data-folder "$data"
+    fi
     wk_assert_file "$(join_file "$program" WKHOOK.DLL)"
-    [ "$which" != relative ] || wk_reg_set "$WK_SETTINGS_KEY" InstallFolder REG_SZ "$folder"
+    [ "$install_at" = "$folder" ] || wk_reg_set "$WK_SETTINGS_KEY" InstallFolder REG_SZ "$folder"
+    if [ "$only64" -eq 1 ]; then
+        # Files of other programs, directly in the folder and below it.
+        printf 'another program\r\n' >"$(wk_win_to_unix "$install_at")/OTHERAPP.EXE"
+        mkdir -p "$(wk_win_to_unix "$install_at")/OTHER"
+        printf 'its data\r\n' >"$(wk_win_to_unix "$install_at")/OTHER/OTHER.DAT"
+    fi
     shown_program=$folder
     shown_data=$data
 else
@@ -97,7 +140,8 @@ else
     shown_program=$program
     shown_data=$folder
 fi
-wk_assert_value "$WK_HOOK_CLSID_KEY\\InprocServer32" '' "$(join_file "$program" WKHOOK.DLL)"
+[ "$role" = program ] || registered=$(join_file "$program" WKHOOK.DLL)
+wk_assert_value "$WK_HOOK_CLSID_KEY\\InprocServer32" '' "$registered"
 
 wk_snapshot before
 gui_drive_in run "$CURRENT" "$UNINSTALL_COMMAND" dialog ok box cancel
@@ -141,7 +185,7 @@ fi
 wk_restart
 wk_snapshot final
 {
-    [ "$which" = relative ] || echo "- file $(join_file "$folder" WKHOOK.DLL)"
+    [ "$which" = relative ] || echo "- file $(join_file "$install_at" WKHOOK.DLL)"
     echo "- value $WK_RUNONCE_KEY: WKCleanup"
     echo "- file C:\\WKINFO.TXT"
     wk_expected_settings_removal
