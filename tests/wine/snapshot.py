@@ -129,7 +129,8 @@ def snapshot_registry(dump):
             line = raw.rstrip(b"\r\n")
             fields = line.split(b"\t")
             if fields[0] == b"K" and len(fields) == 2:
-                out.append(b"key\t%s\t" % fields[1])
+                if not is_volatile_key(fields[1].decode("latin-1")):
+                    out.append(b"key\t%s\t" % fields[1])
             elif fields[0] == b"V" and len(fields) == 4:
                 if not is_volatile((b"%s: %s" % (fields[1], fields[2])).decode("latin-1")):
                     out.append(b"value\t%s: %s\t%s" % (fields[1], fields[2], fields[3]))
@@ -154,14 +155,27 @@ VOLATILE = (
     # pages it was made for, and the fonts of the new one.
     r"HKCU\\Software\\Wine\\Fonts: Codepages",
     r"HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts: .*",
+    # The same rewrite lists the fonts in the Windows 9x key too; in a
+    # 64-bit prefix the 32-bit gdi32 of the uninstaller writes it in the
+    # 32-bit view, where nothing made it before.
+    r"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Fonts: .*",
 )
 VOLATILE_PATTERNS = [re.compile("^%s$" % p, re.IGNORECASE) for p in VOLATILE]
+# Keys that only Wine's own rewrites above make, as patterns of "<key>".
+VOLATILE_KEYS = (
+    r"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Fonts",
+)
+VOLATILE_KEY_PATTERNS = [re.compile("^%s$" % p, re.IGNORECASE) for p in VOLATILE_KEYS]
 
 KEY_LINE = re.compile(r"^\[(.*)\] \d+$")
 
 
 def is_volatile(entry):
     return any(p.match(entry) for p in VOLATILE_PATTERNS)
+
+
+def is_volatile_key(key):
+    return any(p.match(key) for p in VOLATILE_KEY_PATTERNS)
 
 
 def value_name_end(line):
@@ -250,7 +264,8 @@ def read_saved_file(path, root, out):
             if wow64:
                 view, name = wow64_name(name, classes)
             key = view + "\\" + name
-            out.append("key\t%s\t" % key)
+            if not is_volatile_key(key):
+                out.append("key\t%s\t" % key)
             continue
         if key is None or not line or line.startswith("#time="):
             continue
