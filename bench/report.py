@@ -17,9 +17,10 @@ import statistics
 import subprocess
 
 EXE_LIMIT = 16384
-# The room the EXE was given: the unprotected 16 KB, its protections, and the
-# judged folders, the progress window and the log of every run.
-EXE_BUDGET = 24576
+# The room the EXE was given: the unprotected 16 KB, its protections, the
+# judged folders, the progress window, the log of every run, 64-bit Windows
+# and its folders known by what they are, UTF-8, and plain code.
+EXE_BUDGET = 32768
 TARGET_RMDIR = 0.2
 TARGET_RM = 1.8
 TARGET_MEMORY = 0.05
@@ -411,10 +412,9 @@ def main():
         if cells[-1] == "**no**":
             reading.append("- **Not met**: %s (measured %s)." % (cells[0], cells[1]))
     if exe_size > EXE_BUDGET:
-        reading.append("- WKUNINSTALL.EXE is %s bytes over its budget of %s: the judged folders, "
-                       "the progress window and the log of every run, each needed, do not fit "
-                       "together (their bytes are in the size by feature); the budget needs "
-                       "raising to %s." % ("{:,}".format(exe_size - EXE_BUDGET),
+        reading.append("- WKUNINSTALL.EXE is %s bytes over its budget of %s (the bytes of each "
+                       "feature are in the size by feature); the budget needs raising to %s, "
+                       "or a feature must go." % ("{:,}".format(exe_size - EXE_BUDGET),
                                            "{:,}".format(EXE_BUDGET), "{:,}".format(exe_size)))
     reading.append("- WKUNINSTALL.EXE is %d bytes over %d: the protections come before size "
                    "(see its size by feature); the file grows in steps of its file alignment "
