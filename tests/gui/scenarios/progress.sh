@@ -7,8 +7,10 @@
 #   long    a data folder of 20,000 files: the window appears, has no close
 #           box and survives WM_CLOSE, SC_CLOSE and Alt+F4, its count grows
 #           and never goes back, and it is gone before the restart question;
-#   german  the same for a German user with the German module, 5,000 files:
-#           the step lines and the count are the module's;
+#   german  the same for a German user with the German module, as many
+#           files: the step lines and the count are the module's (with
+#           fewer, a fast machine removed them all before the window had
+#           shown two counts);
 #   small   the sample as installed, its scheduler not running: the work is
 #           over within a second and the window never appears.
 # wk-cases: long german small
@@ -19,8 +21,7 @@ case=${1:?usage: progress.sh long|german|small}
 gui_begin "progress_$case"
 wk_install_sample --register
 case $case in
-    long) files=20000 ;;
-    german) files=5000 ;;
+    long | german) files=20000 ;;
     small) files=0 ;;
     *) wk_fail "unknown case $case" ;;
 esac
