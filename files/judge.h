@@ -39,16 +39,5 @@
 void JudgeFolder(char* recorded, JudgedFolder* folder);
 
 // Judges AppState's InstallFolder into Program and DataFolder into Data, and
-// sets FoldersJudged.
+// sets FoldersJudged. Their holds are released as files/hold.h says.
 void JudgeFolders();
-
-// Closes the hold of the innermost folder still held: right before that
-// folder itself is removed (the pruning climbs one folder at a time).
-void ReleaseInnermostHold(JudgedFolder* folder);
-
-// Closes every hold of `folder`.
-void ReleaseHolds(JudgedFolder* folder);
-
-// Closes every hold of both folders and clears FoldersJudged: every way out
-// of a run (Cancel, a refusal, the end of the work).
-void ReleaseFolders();
