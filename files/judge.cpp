@@ -10,8 +10,10 @@
 //     its links, to ask the system where it leads (files/final_path.h);
 //  3. the holds on the recorded path are then exchanged for holds on that
 //     path, whose folders must all be plain ones, and the work goes there;
-//  4. a plain path whose text is no protected spelling is asked once more by
-//     what its innermost hold is (IsProtectedHeldFolder).
+//  4. a plain path whose recorded text is no protected spelling is asked once
+//     more by what its innermost hold is (IsProtectedHeldFolder);
+//  5. any other end leaves the folder alone: its holds are released at once
+//     and the reason is told, unless the folder is simply gone.
 //
 // GetKernelObjectSecurity is found by name: Windows 98 must still load the
 // EXE. It and GetTokenInformation are asked for only where final paths can
