@@ -8,8 +8,9 @@
 // program folder and the data folder are read, it renames every folder of
 // their paths in turn, at every call, and puts a link of another user to a
 // bystander folder in its place. Both paths are held from the moment they
-// are judged until each folder's last use, so nothing of the bystander is
-// lost, and no hold is left open on any way out.
+// are judged until the run ends (each folder's own hold until right before
+// it is removed), so nothing of the bystander is lost, and no hold is left
+// open on any way out.
 //
 // Built a second time with WK_WITHOUT_FOLDER_HOLD (the test binary
 // native_race_unheld), the same race must cost bystander files: that shows
