@@ -31,6 +31,7 @@
 #include "base/events.h"
 #include "base/paths.h"
 #include "files/folders.h"
+#include "files/hold.h"
 #include "files/judge.h"
 #include "files/shortcuts.h"
 #include "records/registry.h"
@@ -73,16 +74,13 @@ static void StopScheduler() {
     }
 }
 
-// The data folder's last use: its holds are released here in any case.
 static void RemoveDataFolder() {
     JudgedFolder* data = &AppState.Data;
     if (AppState.RemoveData && !data->Protected) {
         RemoveDataFolders(data->Path);
-        ReleaseInnermostHold(data);
         // Only when nothing else is left in it.
-        TellRemoval(data->Path, TRUE, RemoveDirectoryA(data->Path));
+        TellRemoval(data->Path, TRUE, RemoveHeldFolder(data, data->Path));
     }
-    ReleaseHolds(data);
 }
 
 static void EmptyProgramFolder() {
@@ -91,13 +89,11 @@ static void EmptyProgramFolder() {
     }
 }
 
-// The program folder's last use: its holds are released here in any case.
 static void PruneProgramFolder() {
     JudgedFolder* program = &AppState.Program;
     if (AppState.RemoveData && !program->Protected) {
         PruneEmptyFolders(program->Path, program);
     }
-    ReleaseHolds(program);
 }
 
 // The steps of the uninstall, in the order in which they run.
@@ -116,11 +112,24 @@ const RunStep kUninstallSteps[] = {
 };
 const int kUninstallStepCount = sizeof(kUninstallSteps) / sizeof(kUninstallSteps[0]);
 
-void UninstallProduct() {
-    if (!AppState.FoldersJudged) {
-        JudgeFolders();  // every caller judges first; nothing is done in a folder unjudged
-    }
+static void PerformUninstallSteps() {
     PerformSteps(kUninstallSteps, kUninstallStepCount);
+}
+
+// The folders are judged and held for as long as `work` runs, and released
+// whatever it did: the one end of every run of the steps.
+static void WorkInJudgedFolders(void (*work)()) {
+    JudgeFolders();
+    work();
+    ReleaseFolders();
+}
+
+void UninstallProduct() {
+    if (AppState.FoldersJudged) {
+        PerformUninstallSteps();  // in the run of a caller that judged them
+    } else {
+        WorkInJudgedFolders(PerformUninstallSteps);  // nothing is done in a folder unjudged
+    }
 }
 
 static BOOL AreBothFoldersRecorded() {
@@ -134,8 +143,6 @@ BOOL UninstallRecordedProduct(void (*work)()) {
         RemoveUninstallEntry();
         return FALSE;
     }
-    JudgeFolders();
-    work();
-    ReleaseFolders();
+    WorkInJudgedFolders(work);
     return TRUE;
 }

@@ -33,8 +33,8 @@ void RemoveAddRemoveProgramsEntry();
 constexpr RunStep kUninstallEntryStep = {RemoveAddRemoveProgramsEntry, "Add/Remove Programs entry",
                                          kStringUpdatingRegistry, FALSE};
 
-// The steps of kUninstallSteps, in the folders as judged (judging them first
-// when no caller did).
+// The steps of kUninstallSteps, in the folders as judged (when no caller
+// judged them, judging them first and releasing them at the end).
 void UninstallProduct();
 
 // What every uninstall does around its mode's own work (the dialog, the

@@ -6,15 +6,14 @@
 // moment of it brings this run at the next logon. The order:
 //  1. "InstallFolder" is read first: it is the only record of where the
 //     program folder is. The folder is judged by where its links lead and
-//     held (files/judge.h) before anything in it is looked at or deleted; the
-//     steps work in the judged path.
+//     held (files/judge.h) before anything in it is looked at or deleted, and
+//     stays held until the run ends; the steps work in the judged path.
 //  2. While the program folder still holds the product's files besides the
 //     hook library (the power failed before or while the uninstall emptied
 //     it), the product is still installed and must keep working: nothing at
 //     all is deleted, the hook library included, and its Add/Remove Programs
 //     entry still starts the uninstall that finishes it.
-//  3. kFileSteps: the hook library goes and the folder chain is pruned; then
-//     the folder is released.
+//  3. kFileSteps: the hook library goes and the folder chain is pruned.
 //  4. While the folder still holds the product (a file stayed in use), the
 //     records stay, so that the uninstaller started again finds the product.
 //  5. kRecordSteps: the records go last, each after what it stands for: the
@@ -32,6 +31,7 @@
 #include "base/events.h"
 #include "base/paths.h"
 #include "files/folders.h"
+#include "files/hold.h"
 #include "files/judge.h"
 #include "records/registry.h"
 
@@ -104,22 +104,25 @@ static const RunStep kRecordSteps[] = {
     kUninstallEntryStep,
 };
 
-void RunPostRestartCleanup() {
-    if (!ReadInstallFolder(AppState.InstallFolder)) {
-        return;
-    }
-    JudgeFolder(AppState.InstallFolder, &AppState.Program);  // held until the folder's last use
+// Steps 2 to 5 of the order above, in the judged and held program folder.
+static void CleanUpJudgedFolder() {
     if (HoldsTheProduct(&AppState.Program, kHookLibraryName)) {
-        ReleaseHolds(&AppState.Program);
         TellEntryLeft(AppState.InstallFolder, kLeftHoldsProduct, 0);
         return;  // still installed
     }
     PerformSteps(kFileSteps, sizeof(kFileSteps) / sizeof(kFileSteps[0]));
-    BOOL holdsTheProduct = HoldsTheProduct(&AppState.Program, "");
-    ReleaseHolds(&AppState.Program);
-    if (holdsTheProduct) {
+    if (HoldsTheProduct(&AppState.Program, "")) {
         TellEntryLeft(AppState.InstallFolder, kLeftHoldsProduct, 0);
         return;  // the uninstaller started again finds the product and finishes the job
     }
     PerformSteps(kRecordSteps, sizeof(kRecordSteps) / sizeof(kRecordSteps[0]));
+}
+
+void RunPostRestartCleanup() {
+    if (!ReadInstallFolder(AppState.InstallFolder)) {
+        return;
+    }
+    JudgeFolder(AppState.InstallFolder, &AppState.Program);
+    CleanUpJudgedFolder();
+    ReleaseHolds(&AppState.Program);  // the one end of the run
 }

@@ -19,8 +19,8 @@
 //    confirmation dialog in interactive mode and before any step in the
 //    other modes: where the work in each goes, whether it is protected, and
 //    the handles that hold it and every folder above it (written by the
-//    judgement, released by the steps that remove the folders; read by the
-//    uninstall procedure and cleanup mode instead of the recorded text).
+//    judgement, released as files/hold.h says; read by the uninstall
+//    procedure and cleanup mode instead of the recorded text).
 //  - FoldersJudged: the two folders were judged for this uninstall.
 //
 // Only what more than one layer reads lives here; what one file alone needs

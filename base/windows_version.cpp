@@ -15,8 +15,7 @@ BOOL IsRunningUnderWow64() {
     if (IsWindows9x()) {
         return FALSE;  // nothing newer than Windows 98 is asked for there
     }
-    IsWow64Proc query = reinterpret_cast<IsWow64Proc>(
-        reinterpret_cast<void (*)(void)>(FindSystemFunction("kernel32.dll", "IsWow64Process")));
+    IsWow64Proc query = FindSystemFunctionAs<IsWow64Proc>("kernel32.dll", "IsWow64Process");
     BOOL wow64 = FALSE;
     return query != NULL && query(GetCurrentProcess(), &wow64) && wow64;
 }

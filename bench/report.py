@@ -128,7 +128,7 @@ def size_section(info, exe_size):
             "| feature | EXE without it | bytes it costs |", "|---|---:|---:|"]
     labels = {"relocations": "relocation section (DYNAMIC_BASE)",
               "stack-protector": "stack protector (guard, seed, checks)",
-              "folder-pin": "folder pinning (files/pin.cpp)",
+              "folder-hold": "the emptied folders held (files/hold_to_empty.cpp)",
               "folder-judge": "the two folders judged and held (files/judge.cpp)",
               "log": "the log of every run (app/run_log.cpp)",
               "progress": "progress window and its texts (ui/progress_window.cpp)",

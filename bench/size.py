@@ -12,7 +12,7 @@ file of each feature left out for its stand-in in bench/stubs/
 (WK_STAND_INS, cmake/sources.cmake):
   relocations      no relocation section and no DYNAMIC_BASE
   stack-protector  no stack protector, no guard, no seed
-  folder-pin       files/pin.cpp: folders are not held open while the
+  folder-hold      files/hold_to_empty.cpp: folders are not held open while the
                    removal works inside them
   folder-judge     files/judge.cpp: the program and data folders are taken
                    by their recorded text, not judged by where their links
@@ -37,12 +37,12 @@ import sys
 VARIANTS = {
     "relocations": "relocations",
     "stack-protector": "stack-protector",
-    "folder-pin": "folder-pin",
+    "folder-hold": "folder-hold",
     "folder-judge": "folder-judge",
     "log": "log",
     "progress": "progress",
     "utf8": "utf8",
-    "all": "relocations;stack-protector;folder-pin;folder-judge;log;progress;utf8",
+    "all": "relocations;stack-protector;folder-hold;folder-judge;log;progress;utf8",
 }
 BASELINE = 16384  # the EXE before these protections
 NSIS_UNINSTALLER = 88913  # the NSIS uninstaller we measure against
@@ -61,7 +61,7 @@ def build_variant(source, folder, leave_out, jobs):
 
 def accounting(shipped, without):
     costs = {name: shipped - without[name] for name in ("relocations", "stack-protector",
-                                                         "folder-pin", "folder-judge", "log",
+                                                         "folder-hold", "folder-judge", "log",
                                                          "progress", "utf8")}
     costs["the rest"] = shipped - BASELINE - sum(costs.values())
     return costs

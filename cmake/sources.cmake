@@ -14,7 +14,9 @@ set(WK_LOGIC_SOURCES
     texts/messages.cpp
     files/protected.cpp
     files/restart_delete.cpp
-    files/pin.cpp
+    files/final_path.cpp
+    files/hold.cpp
+    files/hold_to_empty.cpp
     files/judge.cpp
     files/folders.cpp
     files/shortcuts.cpp
@@ -61,7 +63,7 @@ set(WK_SIM_SOURCES
 # file) and behaves as the real code wherever that code still runs.
 set(WK_STAND_INS
     "stack-protector platform/stack_guard.cpp bench/stubs/stack_guard.cpp"
-    "folder-pin files/pin.cpp bench/stubs/pin.cpp"
+    "folder-hold files/hold_to_empty.cpp bench/stubs/hold_to_empty.cpp"
     "folder-judge files/judge.cpp bench/stubs/judge.cpp"
     "log app/run_log.cpp bench/stubs/run_log.cpp"
     "progress ui/progress_window.cpp bench/stubs/progress_window.cpp")

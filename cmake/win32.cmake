@@ -26,7 +26,7 @@ set(WK_TINY_FLAGS -march=i486 -Os -fno-exceptions -fno-rtti -fno-asynchronous-un
 
 # Build variants of the size accounting in the bench (bench/size.py) only:
 # WK_LEAVE_OUT lists what such a build leaves out, of "relocations",
-# "stack-protector", "folder-pin", "folder-judge", "log" (the log of every
+# "stack-protector", "folder-hold", "folder-judge", "log" (the log of every
 # run), "progress" (the progress window, its template and the pump: also
 # the bench's removal without the window) and "utf8" (the manifest's UTF-8
 # code page: the EXE takes the legacy manifest). A feature's file is swapped
@@ -155,12 +155,12 @@ target_compile_definitions(wkuninstall_legacy_code_page PRIVATE WK_LEGACY_CODE_P
 
 # Never shipped: the quiet mode's wait limit lowered to 15 s, for the one
 # scenario that waits for a program that never ends; and the uninstaller
-# without the folder pin (WKUNPIN.EXE), only to show the race that the pin
-# closes.
+# without the holds of the folders it empties (WKUNPIN.EXE, named so by the
+# Wine scenario that runs it), only to show the race that those holds close.
 wk_add_logic_variant(wk_logic_short_wait WK_QUIET_WAIT_LIMIT_MS=15000)
 wk_add_uninstaller(wkuninstall_short_wait wk_logic_short_wait ${CMAKE_BINARY_DIR}/short-wait
     WKUNINSTALL)
-wk_add_logic_variant(wk_logic_unpinned "" folder-pin)
+wk_add_logic_variant(wk_logic_unpinned "" folder-hold)
 wk_add_uninstaller(wkunpin wk_logic_unpinned ${CMAKE_BINARY_DIR}/tests/wine/race WKUNPIN)
 # Built by `make bench` alone (bench_programs): the uninstaller without the
 # log of its runs, against which the bench measures what the log costs.

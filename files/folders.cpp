@@ -15,8 +15,7 @@
 #include "base/errors.h"
 #include "base/events.h"
 #include "base/paths.h"
-#include "files/judge.h"
-#include "files/pin.h"
+#include "files/hold.h"
 #include "files/protected.h"
 #include "files/restart_delete.h"
 
@@ -50,16 +49,16 @@ static void DeleteListedFile(const char* path, DWORD attributes) {
 }
 
 // A subfolder is held open while it is emptied, so that it cannot be swapped
-// for a link between the listing and the descent; the pin is released before
+// for a link between the listing and the descent; the hold is released before
 // the subfolder itself is removed.
 static void EnterAndRemoveSubfolder(const char* path) {
-    HANDLE pin;
-    if (!PinFolder(path, &pin)) {
+    HANDLE held;
+    if (!HoldFolderToEmpty(path, &held)) {
         TellEntryLeft(path, kLeftNotHeld, GetLastError());
         return;
     }
     EmptyFolder(path, TRUE);
-    UnpinFolder(pin);
+    ReleaseHold(held);
     if (RemoveDirectoryA(path)) {
         TellEntryRemoved(path, TRUE);
     }
@@ -228,10 +227,7 @@ void PruneEmptyFolders(const char* folder, JudgedFolder* held) {
             return;
         }
         work[separator] = '\0';
-        if (held != NULL) {
-            ReleaseInnermostHold(held);  // our own hold would refuse the removal
-        }
-        if (!RemoveDirectoryA(work)) {
+        if (!RemoveHeldFolder(held, work)) {
             return;
         }
         TellEntryRemoved(work, TRUE);

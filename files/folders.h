@@ -14,7 +14,7 @@ struct JudgedFolder;
 // `recurse`, also empties and removes every such subfolder, to any depth.
 // Links (reparse points) are never entered and never removed, so nothing of
 // their targets can go; each subfolder is held open while it is emptied
-// (files/pin.h), so that it cannot be swapped for a link meanwhile. A file
+// (files/hold.h), so that it cannot be swapped for a link meanwhile. A file
 // that cannot be deleted now is handed to the system for deletion at the
 // next start-up. `folder` stays.
 void EmptyFolder(const char* folder, BOOL recurse);
@@ -30,6 +30,6 @@ BOOL HoldsFilesToRemoveBesides(const char* folder, const char* besides);
 // Removes `folder` if it is empty, then each parent that this leaves empty,
 // going upward; stops at a folder that still holds something, a drive root, a
 // folder that cannot be removed, or a protected folder. With `held` (the
-// judged folder whose Path is `folder`, files/judge.h), each folder's hold is
-// released right before that folder is removed.
+// judged folder whose Path is `folder`, files/judge.h), each folder is removed
+// as a held one (RemoveHeldFolder, files/hold.h).
 void PruneEmptyFolders(const char* folder, JudgedFolder* held = NULL);

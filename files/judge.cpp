@@ -1,43 +1,32 @@
 // Judging a folder of the product by where it leads, and holding its path.
 //
-// The order within a judgement: every folder of the recorded path is held
-// first, from the drive root down, and only then examined, so that what is
-// examined is what stays in place. A folder is a link when its path or its
-// handle says so: on Windows the handle of a junction opened with
-// FILE_FLAG_OPEN_REPARSE_POINT is the link itself and shows the reparse bit;
-// under Wine a handle is always the target's and only the path shows it.
-// Where a link may be followed, the folder is opened once more, through its
-// links, to ask the system where it leads; the holds on the recorded path
-// are then exchanged for holds on that path, whose folders must all be
-// plain ones, and the work goes there.
+// A judgement on the NT family, in its order:
+//  1. every folder of the recorded path is held (files/hold.h), from the
+//     drive root down, and only then examined, so that what is examined is
+//     what stays in place; a folder is a link when its handle or its path
+//     says so (the one test of files/hold.h);
+//  2. where a link was found and may be followed (its owner is trusted and
+//     Windows can name final paths), the folder is opened once more, through
+//     its links, to ask the system where it leads (files/final_path.h);
+//  3. the holds on the recorded path are then exchanged for holds on that
+//     path, whose folders must all be plain ones, and the work goes there;
+//  4. a plain path whose recorded text is no protected spelling is asked once
+//     more by what its innermost hold is (IsProtectedHeldFolder);
+//  5. any other end leaves the folder alone: its holds are released at once
+//     and the reason is told, unless the folder is simply gone.
 //
-// GetFinalPathNameByHandleA, GetKernelObjectSecurity and GetTokenInformation
-// are found by name: Windows 98 must still load the EXE, and the last two
-// are asked for only where the first exists.
+// GetKernelObjectSecurity is found by name: Windows 98 must still load the
+// EXE. It and GetTokenInformation are asked for only where final paths can
+// be named, since only there is a link ever followed.
 #include "files/judge.h"
 
+#include "base/errors.h"
 #include "base/events.h"
 #include "base/paths.h"
 #include "base/windows_version.h"
+#include "files/final_path.h"
+#include "files/hold.h"
 #include "files/protected.h"
-
-void ReleaseInnermostHold(JudgedFolder* folder) {
-    if (folder->HeldCount > 0) {
-        CloseHandle(folder->Held[--folder->HeldCount]);
-    }
-}
-
-void ReleaseHolds(JudgedFolder* folder) {
-    while (folder->HeldCount > 0) {
-        ReleaseInnermostHold(folder);
-    }
-}
-
-void ReleaseFolders() {
-    ReleaseHolds(&AppState.Program);
-    ReleaseHolds(&AppState.Data);
-    AppState.FoldersJudged = FALSE;
-}
 
 void JudgeFolders() {
     JudgeFolder(AppState.InstallFolder, &AppState.Program);
@@ -45,7 +34,6 @@ void JudgeFolders() {
     AppState.FoldersJudged = TRUE;
 }
 
-typedef DWORD(WINAPI* FinalPathProc)(HANDLE file, LPSTR path, DWORD size, DWORD flags);
 typedef BOOL(WINAPI* QueryProc)(HANDLE object, DWORD what, LPVOID buffer, DWORD size,
                                 LPDWORD needed);
 
@@ -97,8 +85,7 @@ const DWORD kTokenUser = 1;  // TokenUser: a TOKEN_USER, the SID behind it
 
 static void ReadOwnerRule(OwnerRule* rule) {
     ZeroMemory(rule, sizeof(*rule));
-    rule->queryOwner = reinterpret_cast<QueryProc>(reinterpret_cast<void (*)(void)>(
-        FindSystemFunction("advapi32.dll", "GetKernelObjectSecurity")));
+    rule->queryOwner = FindSystemFunctionAs<QueryProc>("advapi32.dll", "GetKernelObjectSecurity");
     void* buffer[32];  // a TOKEN_USER begins with the pointer to its SID
     if (QueryOwnToken(kTokenUser, buffer, sizeof(buffer))) {
         const BYTE* sid = static_cast<const BYTE*>(buffer[0]);
@@ -132,14 +119,6 @@ static BOOL HasTrustedOwner(HANDLE link, const OwnerRule* rule) {
     return FALSE;
 }
 
-// A folder opened without FILE_SHARE_DELETE, with the right to read its
-// owner; with FILE_FLAG_OPEN_REPARSE_POINT in `flags` a link itself.
-static HANDLE OpenFolder(const char* path, DWORD flags) {
-    return CreateFileA(path, FILE_LIST_DIRECTORY | SYNCHRONIZE | READ_CONTROL,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS | flags, NULL);
-}
-
 // ---- Holding a path ------------------------------------------------------------
 
 // What holding a path found: no link, or links all made by trusted owners,
@@ -151,22 +130,20 @@ const int kLinkedPath = kLeftReasonCount + 1;
 
 // Holds the folder `path` as one more of `folder`'s holds; the handle stays
 // in the holds whatever is found, so that the caller's release closes it.
-// The path tells whether the held folder is a link: with the folder held it
-// names what is held, and under Wine only the path shows a link.
 static int HoldOneFolder(JudgedFolder* folder, const char* path, const OwnerRule* rule) {
     if (folder->HeldCount >= kMostHeldFolders) {
         return kLeftNotHeld;
     }
-    HANDLE held = OpenFolder(path, FILE_FLAG_OPEN_REPARSE_POINT);
-    if (held == INVALID_HANDLE_VALUE) {
+    HANDLE held;
+    HeldKind kind = HoldFolder(path, kHoldAndReadOwner, &held);
+    if (kind == kNotHeld) {
         return kLeftNotHeld;
     }
     folder->Held[folder->HeldCount++] = held;
-    DWORD attributes = GetFileAttributesA(path);
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if (kind == kHeldNoFolder) {
         return kLeftNotHeld;  // a file, not a folder
     }
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    if (kind == kHeldPlainFolder) {
         return kPlainPath;
     }
     return HasTrustedOwner(held, rule) ? kLinkedPath : kLeftLink;
@@ -220,17 +197,17 @@ static int HoldPath(JudgedFolder* folder, char* path, const OwnerRule* rule) {
 
 // The folder `path` leads to, through its links, as "X:\...": FALSE when the
 // system cannot say or names no drive path (a share, a volume without a
-// letter) that fits.
-static BOOL FindWhereItLeads(const char* path, FinalPathProc finalPath, char* leads) {
-    HANDLE opened = OpenFolder(path, 0);  // through its links
+// letter) that fits. Opened as a hold is, but through its links.
+static BOOL FindWhereItLeads(const char* path, char* leads) {
+    HANDLE opened = CreateFileA(path, FILE_LIST_DIRECTORY | SYNCHRONIZE | READ_CONTROL,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, NULL);
     if (opened == INVALID_HANDLE_VALUE) {
         return FALSE;
     }
-    char named[MAX_PATH + 4];  // "\\?\" and the path: normalised, with its drive letter
-    DWORD length = finalPath(opened, named, sizeof(named), 0);
+    BOOL named = ReadFinalPath(opened, leads);
     CloseHandle(opened);
-    return length - 4 < sizeof(named) - 4 && IsWellFormedFolder(named + 4) &&
-           CopyText(leads, MAX_PATH, named + 4);
+    return named && leads[0] != '\\' && IsWellFormedFolder(leads);
 }
 
 void JudgeFolder(char* recorded, JudgedFolder* folder) {
@@ -243,19 +220,18 @@ void JudgeFolder(char* recorded, JudgedFolder* folder) {
     }
     char* path = recorded;
     char leads[MAX_PATH];
-    if (!IsWindows9x()) {
-        FinalPathProc finalPath = reinterpret_cast<FinalPathProc>(reinterpret_cast<void (*)(void)>(
-            FindSystemFunction("kernel32.dll", "GetFinalPathNameByHandleA")));
+    if (CanHoldFolders()) {
+        BOOL followable = CanReadFinalPaths();
         OwnerRule rule;
-        if (finalPath != NULL) {
+        if (followable) {
             ReadOwnerRule(&rule);  // only where a link may be followed at all
         }
-        int kind = HoldPath(folder, recorded, finalPath != NULL ? &rule : NULL);
+        int kind = HoldPath(folder, recorded, followable ? &rule : NULL);
         if (kind == kLinkedPath) {
             // Followed only to a folder that the system names, that is not
             // protected, and whose own path is held in turn, link-free.
             kind = kLeftLink;
-            if (FindWhereItLeads(recorded, finalPath, leads)) {
+            if (FindWhereItLeads(recorded, leads)) {
                 ReleaseHolds(folder);
                 path = leads;
                 kind =
@@ -275,8 +251,7 @@ void JudgeFolder(char* recorded, JudgedFolder* folder) {
             DWORD error = kind == kLeftNotHeld ? GetLastError() : 0;
             ReleaseHolds(folder);
             folder->NotHeldError = error;
-            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-                // a folder that is gone stays nowhere
+            if (!IsAlreadyGone(error)) {  // a folder that is gone stays nowhere
                 TellEntryLeft(recorded, static_cast<LeftReason>(kind), error);
             }
             return;

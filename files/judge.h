@@ -5,7 +5,7 @@
 // that leads anywhere, made before the run or while the confirmation dialog
 // waits. The uninstaller runs elevated, so before anything is deleted in
 // either folder or started from it, each is judged once by where it really
-// leads, and from that moment until its last use the folder and every
+// leads, and from that moment until the run ends the folder and every
 // folder above it up to the drive root are held open without
 // FILE_SHARE_DELETE: nothing on the path can be renamed, moved or replaced
 // by a link in between, and all the work goes through the path judged.
@@ -39,16 +39,5 @@
 void JudgeFolder(char* recorded, JudgedFolder* folder);
 
 // Judges AppState's InstallFolder into Program and DataFolder into Data, and
-// sets FoldersJudged.
+// sets FoldersJudged. Their holds are released as files/hold.h says.
 void JudgeFolders();
-
-// Closes the hold of the innermost folder still held: right before that
-// folder itself is removed (the pruning climbs one folder at a time).
-void ReleaseInnermostHold(JudgedFolder* folder);
-
-// Closes every hold of `folder`.
-void ReleaseHolds(JudgedFolder* folder);
-
-// Closes every hold of both folders and clears FoldersJudged: every way out
-// of a run (Cancel, a refusal, the end of the work).
-void ReleaseFolders();

@@ -17,6 +17,7 @@
 
 #include "base/paths.h"
 #include "base/windows_version.h"
+#include "files/final_path.h"
 #include "records/registry.h"
 
 // The Windows and system folders, the 32-bit system folder, Sysnative, four
@@ -47,7 +48,6 @@ static struct {
 } gProtected;
 
 typedef UINT(WINAPI* SystemWow64DirectoryProc)(LPSTR buffer, UINT size);
-typedef DWORD(WINAPI* FinalPathProc)(HANDLE file, LPSTR path, DWORD size, DWORD flags);
 
 // The full, long form of `path` without a final separator ("C:\" gives "C:").
 // FALSE when the system cannot give a full path that fits. Only a path with
@@ -126,21 +126,22 @@ static BOOL AddShellFolder(const char* folder, void*) {
     return FALSE;  // every value
 }
 
-// `names` is a list of names, each ended by its zero, the list by one more.
-static void AddEnvironmentFolders(const char* names) {
-    for (; *names != '\0'; names += lstrlenA(names) + 1) {
+template <int Count>
+static void AddEnvironmentFolders(const char* const (&names)[Count]) {
+    for (int i = 0; i < Count; ++i) {
         char folder[MAX_PATH];
-        DWORD length = GetEnvironmentVariableA(names, folder, MAX_PATH);
+        DWORD length = GetEnvironmentVariableA(names[i], folder, MAX_PATH);
         if (length > 0 && length < MAX_PATH) {
             AddProtectedFolder(folder);
         }
     }
 }
 
-static void AddRegistryFolders(const char* names, REGSAM view) {
-    for (; *names != '\0'; names += lstrlenA(names) + 1) {
+template <int Count>
+static void AddRegistryFolders(const char* const (&names)[Count], REGSAM view) {
+    for (int i = 0; i < Count; ++i) {
         char folder[MAX_PATH];
-        if (ReadWindowsFolderValue(names, folder, MAX_PATH, view) == ERROR_SUCCESS) {
+        if (ReadWindowsFolderValue(names[i], folder, MAX_PATH, view) == ERROR_SUCCESS) {
             AddProtectedFolder(folder);
         }
     }
@@ -169,9 +170,9 @@ static void AddSystemFolders(BOOL wow64) {
     }
     // Missing before Windows XP; a 32-bit Windows answers that it has none,
     // so it is asked only under WOW64.
-    SystemWow64DirectoryProc wow64Folder =
-        reinterpret_cast<SystemWow64DirectoryProc>(reinterpret_cast<void (*)(void)>(
-            wow64 ? FindSystemFunction("kernel32.dll", "GetSystemWow64DirectoryA") : NULL));
+    SystemWow64DirectoryProc wow64Folder = wow64 ? FindSystemFunctionAs<SystemWow64DirectoryProc>(
+                                                       "kernel32.dll", "GetSystemWow64DirectoryA")
+                                                 : NULL;
     length = wow64Folder != NULL ? wow64Folder(folder, MAX_PATH) : 0;
     if (length > 0 && length < MAX_PATH) {
         AddProtectedFolder(folder);
@@ -184,18 +185,22 @@ static void AddSystemFolders(BOOL wow64) {
 // asked for only under WOW64 (Windows 2000 refuses the flag). Both are
 // read: the environment is the parent's to change.
 static void AddProgramFilesFolders(BOOL wow64) {
-    AddRegistryFolders("ProgramFilesDir\0CommonFilesDir\0", 0);
+    static const char* const kSeenNames[] = {"ProgramFilesDir", "CommonFilesDir"};
+    static const char* const k64BitNames[] = {"ProgramW6432Dir", "CommonW6432Dir"};
+    AddRegistryFolders(kSeenNames, 0);
     if (wow64) {
-        AddRegistryFolders("ProgramW6432Dir\0CommonW6432Dir\0", KEY_WOW64_64KEY);
+        AddRegistryFolders(k64BitNames, KEY_WOW64_64KEY);
     }
 }
 
 static void BuildProtectedList() {
+    // The 64-bit Program Files and Common Files, and the two profiles.
+    static const char* const kEnvironmentNames[] = {"ProgramW6432", "CommonProgramW6432",
+                                                    "USERPROFILE", "ALLUSERSPROFILE"};
     BOOL wow64 = IsRunningUnderWow64();
     AddSystemFolders(wow64);
     AddProgramFilesFolders(wow64);
-    // The 64-bit Program Files and Common Files, and the two profiles.
-    AddEnvironmentFolders("ProgramW6432\0CommonProgramW6432\0USERPROFILE\0ALLUSERSPROFILE\0");
+    AddEnvironmentFolders(kEnvironmentNames);
     AnyShellFolder(HKEY_LOCAL_MACHINE, AddShellFolder, NULL);
     AnyShellFolder(HKEY_CURRENT_USER, AddShellFolder, NULL);
     gProtected.built = TRUE;
@@ -313,23 +318,6 @@ BOOL IsProtectedFolder(const char* folder) {
         return TRUE;
     }
     return IsRootOfVolume(candidate) || IsListedOrAbove(candidate);
-}
-
-// The final path as a plain path: "\\?\C:\x" gives "C:\x", "\\?\UNC\s\h\x"
-// gives "\\s\h\x". FALSE when the system cannot name it or it does not fit.
-static BOOL ReadFinalPath(HANDLE held, char* path) {
-    FinalPathProc finalPath = reinterpret_cast<FinalPathProc>(reinterpret_cast<void (*)(void)>(
-        FindSystemFunction("kernel32.dll", "GetFinalPathNameByHandleA")));
-    char named[MAX_PATH + 8];
-    DWORD length = finalPath != NULL ? finalPath(held, named, sizeof(named), 0) : 0;
-    if (length < 4 || length >= sizeof(named) || named[2] != '?') {
-        return FALSE;  // not named, too long, or not "\\?\"
-    }
-    if (named[4] == 'U' && named[5] == 'N' && named[6] == 'C' && named[7] == '\\') {
-        named[6] = '\\';  // "\\?\UNC\s" becomes "\\s" from its seventh character on
-        return CopyText(path, MAX_PATH, named + 6);
-    }
-    return CopyText(path, MAX_PATH, named + 4);
 }
 
 // Where Windows names a held folder by a drive path (Vista and later, a

@@ -8,7 +8,7 @@
 #include "base/events.h"
 #include "base/paths.h"
 #include "files/folders.h"
-#include "files/pin.h"
+#include "files/hold.h"
 #include "records/registry.h"
 
 static const char kProductEntry[] = "Waypoint Keeper";
@@ -22,15 +22,15 @@ static BOOL IsLink(const char* path) {
 // Empties a named folder and removes it. A named folder that is a link is
 // left alone: entering it would delete its target's files, and removing it
 // would, under Wine, remove an empty target folder instead of the link.
-// It is held open while it is emptied (PinFolder), so that it cannot be
-// swapped for a link meanwhile.
+// It is held open while it is emptied (HoldFolderToEmpty), so that it cannot
+// be swapped for a link meanwhile.
 static void RemoveNamedFolder(const char* path, BOOL recurse) {
-    HANDLE pin;
+    HANDLE held;
     if (IsLink(path)) {
         TellEntryLeft(path, kLeftLink, 0);
         return;
     }
-    if (!PinFolder(path, &pin)) {
+    if (!HoldFolderToEmpty(path, &held)) {
         DWORD error = GetLastError();
         if (!IsAlreadyGone(error)) {
             TellEntryLeft(path, kLeftNotHeld, error);
@@ -38,7 +38,7 @@ static void RemoveNamedFolder(const char* path, BOOL recurse) {
         return;
     }
     EmptyFolder(path, recurse);
-    UnpinFolder(pin);
+    ReleaseHold(held);
     TellRemoval(path, TRUE, RemoveDirectoryA(path));
 }
 

@@ -40,6 +40,22 @@ static LONG QueryText(HKEY key, const char* name, char* text, DWORD size, DWORD*
     return ERROR_SUCCESS;
 }
 
+// Reads the value `name` of the key `keyPath` of `root`, opened with
+// `access`, as QueryText does: the status of opening the key when that
+// fails, else of the query; `text` is empty unless the query succeeds.
+static LONG ReadKeyText(HKEY root, const char* keyPath, REGSAM access, const char* name, char* text,
+                        DWORD size, DWORD* type) {
+    text[0] = '\0';
+    HKEY key;
+    LONG status = RegOpenKeyExA(root, keyPath, 0, access, &key);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    status = QueryText(key, name, text, size, type);
+    RegCloseKey(key);
+    return status;
+}
+
 static void ComposeSettingsKey(char* path) {
     wsprintfA(path, "%s\\%s", kVendorKey, kProductName);
 }
@@ -55,15 +71,11 @@ static BOOL ReadSettingsFolder(const char* valueName, char* folder) {
     char settingsKey[MAX_PATH];
     char text[MAX_PATH];
     ComposeSettingsKey(settingsKey);
-    text[0] = '\0';
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
-        DWORD type = REG_NONE;
-        if (QueryText(key, valueName, text, sizeof(text), &type) == ERROR_SUCCESS &&
-            !IsTextType(type)) {
-            text[0] = '\0';
-        }
-        RegCloseKey(key);
+    DWORD type = REG_NONE;
+    if (ReadKeyText(HKEY_LOCAL_MACHINE, settingsKey, KEY_QUERY_VALUE, valueName, text, sizeof(text),
+                    &type) == ERROR_SUCCESS &&
+        !IsTextType(type)) {
+        text[0] = '\0';
     }
     lstrcpyA(folder, text);
     return folder[0] != '\0';
@@ -78,19 +90,11 @@ BOOL ReadDataFolder(char* folder) {
 }
 
 static LONG ReadShellFolder(const char* name9x, const char* nameNT, char* folder, DWORD size) {
-    folder[0] = '\0';
     BOOL windows9x = IsWindows9x();
     HKEY root = windows9x ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     const char* name = windows9x ? name9x : nameNT;
-    HKEY key;
-    LONG status = RegOpenKeyExA(root, kShellFoldersKey, 0, KEY_QUERY_VALUE, &key);
-    if (status != ERROR_SUCCESS) {
-        return status;
-    }
     DWORD type;
-    status = QueryText(key, name, folder, size, &type);
-    RegCloseKey(key);
-    return status;
+    return ReadKeyText(root, kShellFoldersKey, KEY_QUERY_VALUE, name, folder, size, &type);
 }
 
 LONG ReadDesktopFolder(char* folder, DWORD size) {
@@ -101,23 +105,50 @@ LONG ReadProgramsFolder(char* folder, DWORD size) {
     return ReadShellFolder("programs", "Common Programs", folder, size);
 }
 
-LONG RemoveUninstallEntry() {
-    char entryKey[MAX_PATH];
-    wsprintfA(entryKey, "%s\\%s", kUninstallKey, kProductName);
+// RegDeleteKeyA (a subkey) or RegDeleteValueA (a value).
+typedef LSTATUS(WINAPI* Deletion)(HKEY key, LPCSTR name);
+
+// Deletes `name` in the HKLM key `keyPath`, opened with `access`, by
+// `deletion`: the status of opening the key when that fails, else of the
+// deletion.
+static LONG DeleteInMachineKey(const char* keyPath, REGSAM access, Deletion deletion,
+                               const char* name) {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, entryKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-        RegDeleteValueA(key, "DisplayName");
-        RegDeleteValueA(key, "UninstallString");
-        RegDeleteValueA(key, "QuietUninstallString");
-        RegCloseKey(key);
-    }
-    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_ALL_ACCESS, &key);
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, access, &key);
     if (status != ERROR_SUCCESS) {
         return status;
     }
-    status = RegDeleteKeyA(key, kProductName);
+    status = deletion(key, name);
     RegCloseKey(key);
     return status;
+}
+
+// Deletes the value `name` of the HKLM key `keyPath` (see DeleteInMachineKey).
+static LONG DeleteMachineValue(const char* keyPath, const char* name) {
+    return DeleteInMachineKey(keyPath, KEY_SET_VALUE, RegDeleteValueA, name);
+}
+
+// Deletes the values `names` of the HKLM key `keyPath`, in their order, when
+// the key opens with `access`; what each deletion answers is not asked.
+template <int Count>
+static void DeleteMachineValues(const char* keyPath, REGSAM access,
+                                const char* const (&names)[Count]) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, access, &key) == ERROR_SUCCESS) {
+        for (int i = 0; i < Count; ++i) {
+            RegDeleteValueA(key, names[i]);
+        }
+        RegCloseKey(key);
+    }
+}
+
+LONG RemoveUninstallEntry() {
+    static const char* const kEntryValues[] = {"DisplayName", "UninstallString",
+                                               "QuietUninstallString"};
+    char entryKey[MAX_PATH];
+    wsprintfA(entryKey, "%s\\%s", kUninstallKey, kProductName);
+    DeleteMachineValues(entryKey, KEY_ALL_ACCESS, kEntryValues);
+    return DeleteInMachineKey(kUninstallKey, KEY_ALL_ACCESS, RegDeleteKeyA, kProductName);
 }
 
 LONG RemoveProductSettings() {
@@ -133,24 +164,8 @@ LONG RemoveProductSettings() {
     }
     // "InstallFolder" goes last: while it is there, a cleanup run that a cut
     // interrupted here still finds the product and finishes.
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-        RegDeleteValueA(key, "DataFolder");
-        RegDeleteValueA(key, "InstallFolder");
-        RegCloseKey(key);
-    }
-    return status;
-}
-
-// Deletes the value `name` of the HKLM key `keyPath`: the status of opening
-// the key when that fails, else of the deletion.
-static LONG DeleteMachineValue(const char* keyPath, const char* name) {
-    HKEY key;
-    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_SET_VALUE, &key);
-    if (status != ERROR_SUCCESS) {
-        return status;
-    }
-    status = RegDeleteValueA(key, name);
-    RegCloseKey(key);
+    static const char* const kSettingsValues[] = {"DataFolder", "InstallFolder"};
+    DeleteMachineValues(settingsKey, KEY_SET_VALUE, kSettingsValues);
     return status;
 }
 
@@ -220,17 +235,9 @@ LONG CheckProductRecordAccess() {
 }
 
 LONG ReadWindowsFolderValue(const char* name, char* folder, DWORD size, REGSAM view) {
-    folder[0] = '\0';
-    HKEY key;
-    LONG status =
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCurrentVersionKey, 0, KEY_QUERY_VALUE | view, &key);
-    if (status != ERROR_SUCCESS) {
-        return status;
-    }
     DWORD type;
-    status = QueryText(key, name, folder, size, &type);
-    RegCloseKey(key);
-    return status;
+    return ReadKeyText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, KEY_QUERY_VALUE | view, name, folder,
+                       size, &type);
 }
 
 BOOL AnyShellFolder(HKEY root, ShellFolderVisitor visit, void* context) {

@@ -1,9 +1,9 @@
 // Stands in for files/judge.cpp in the builds that leave the judgement of the
 // two folders out (bench/size.py, and the native test bed of the race): a
 // folder is taken by its recorded text, its links are never asked about and
-// nothing is held. What the real judgement does with the text alone stays:
-// a text that names no folder leaves nothing to work in, and a protected
-// folder is protected and told as left.
+// nothing is held, so the releases of files/hold.cpp find nothing to close. What the real judgement
+// does with the text alone stays: a text that names no folder leaves nothing to work in, and a
+// protected folder is protected and told as left.
 #include "files/judge.h"
 
 #include "base/events.h"
@@ -28,12 +28,4 @@ void JudgeFolders() {
     JudgeFolder(AppState.InstallFolder, &AppState.Program);
     JudgeFolder(AppState.DataFolder, &AppState.Data);
     AppState.FoldersJudged = TRUE;
-}
-
-// Nothing is ever held.
-void ReleaseInnermostHold(JudgedFolder*) {}
-void ReleaseHolds(JudgedFolder*) {}
-
-void ReleaseFolders() {
-    AppState.FoldersJudged = FALSE;
 }

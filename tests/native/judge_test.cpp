@@ -11,6 +11,7 @@
 #include "app/winmain.h"
 #include "base/app_state.h"
 #include "base/events.h"
+#include "files/hold.h"
 #include "files/judge.h"
 #include "tests/native/test_support.h"
 

@@ -1,12 +1,13 @@
 // What the judgement of a folder makes of its recorded text alone, where no
 // link is on the path: the same for the real judgement (native_tests) and for
-// its stand-in in bench/stubs/ (native_race_unpinned, which leaves the
+// its stand-in in bench/stubs/ (native_race_unheld, which leaves the
 // judgement out), so that the builds without it still never work in a
 // protected folder and tell it as the real one does.
 #include <string>
 #include <vector>
 
 #include "base/events.h"
+#include "files/hold.h"
 #include "files/judge.h"
 #include "tests/native/test_support.h"
 

@@ -8,11 +8,12 @@
 // program folder and the data folder are read, it renames every folder of
 // their paths in turn, at every call, and puts a link of another user to a
 // bystander folder in its place. Both paths are held from the moment they
-// are judged until each folder's last use, so nothing of the bystander is
-// lost, and no hold is left open on any way out.
+// are judged until the run ends (each folder's own hold until right before
+// it is removed), so nothing of the bystander is lost, and no hold is left
+// open on any way out.
 //
-// Built a second time with WK_WITHOUT_FOLDER_PIN (the test binary
-// native_race_unpinned), the same race must cost bystander files: that shows
+// Built a second time with WK_WITHOUT_FOLDER_HOLD (the test binary
+// native_race_unheld), the same race must cost bystander files: that shows
 // the race is real and that holding the folders is what closes it.
 #include <cstdio>
 #include <map>
@@ -174,8 +175,8 @@ TEST_P(RaceTest, ASwapAtAnyMomentCostsNoBystanderFile) {
     // The racer must have got through at some moments (before a folder is
     // held, or once it is released), or this test could not fail.
     EXPECT_GT(swaps, 0);
-#ifdef WK_WITHOUT_FOLDER_PIN
-    EXPECT_GT(losing, 0) << "without the pin the race was expected to cost bystander files";
+#ifdef WK_WITHOUT_FOLDER_HOLD
+    EXPECT_GT(losing, 0) << "without the holds the race was expected to cost bystander files";
     std::printf("[ race     ] %s: %d of %d races lost bystander files (%d swaps went through)\n",
                 race.name, losing, races, swaps);
 #else
@@ -353,7 +354,7 @@ TEST_F(PathRaceTest, RenamingAnyFolderOfEitherPathAtAnyMomentCostsNoBystanderFil
         }
     }
     EXPECT_GT(swaps, 0);  // the racer got through once a folder was released
-#ifdef WK_WITHOUT_FOLDER_PIN
+#ifdef WK_WITHOUT_FOLDER_HOLD
     EXPECT_GT(losing, 0) << "without the holds the race was expected to cost bystander files";
     std::printf("[ race     ] uninstall: %d races lost bystander files (%d swaps went through)\n",
                 losing, swaps);

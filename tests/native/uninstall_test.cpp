@@ -195,6 +195,81 @@ TEST_F(UninstallTest, AfterwardsTheProductIsGoneButItsSettingsWaitForTheCleanupR
     EXPECT_EQ(sim::OpenHeapBlocks(), 0);
 }
 
+// ---- Where the two folders lie ----------------------------------------------
+
+// Both folders are held from the judgement to the end of the run, and the
+// data folder goes before the program folder is pruned. Wherever the two lie,
+// a hold of one never keeps the other's removal or pruning from a folder that
+// is left empty, nothing above an emptied data folder is pruned for it, and no
+// hold is left open.
+struct FolderLayoutCase {
+    const char* name;
+    const char* install;
+    const char* data;
+    std::vector<std::string> gone;  // besides the two folders themselves
+    std::vector<std::string> kept;
+};
+
+const FolderLayoutCase kBothFoldersGoWhereverTheyLieCases[] = {
+    {"data inside the program folder",
+     kInstall,
+     kData,
+     {"C:\\Program Files\\Kestrova"},
+     {"C:\\Program Files"}},
+    {"data beside the program folder",
+     kInstall,
+     "C:\\Program Files\\Kestrova\\Data",
+     {"C:\\Program Files\\Kestrova"},
+     {"C:\\Program Files"}},
+    {"program inside the data folder",
+     "C:\\Kestrova\\Data\\Waypoint Keeper",
+     "C:\\Kestrova\\Data",
+     {"C:\\Kestrova"},
+     {}},
+    {"one folder for both",
+     "C:\\Kestrova\\Waypoint Keeper",
+     "C:\\Kestrova\\Waypoint Keeper",
+     {"C:\\Kestrova"},
+     {}},
+    {"a common folder further up",
+     "C:\\Kestrova\\Tools\\Waypoint Keeper",
+     "C:\\Kestrova\\Data\\Waypoint Keeper",
+     {"C:\\Kestrova\\Tools"},
+     {"C:\\Kestrova\\Data"}},
+    {"data on its own",
+     "C:\\Kestrova\\Waypoint Keeper",
+     "C:\\Data\\Waypoint Keeper",
+     {"C:\\Kestrova"},
+     {"C:\\Data"}},
+};
+
+class BothFoldersGoWhereverTheyLieTest : public UninstallTest,
+                                         public ::testing::WithParamInterface<FolderLayoutCase> {};
+
+TEST_P(BothFoldersGoWhereverTheyLieTest, AndNoHoldIsLeftOpen) {
+    const FolderLayoutCase& c = GetParam();
+    Install(c.install, c.data);
+
+    UninstallProduct();
+
+    EXPECT_FALSE(sim::Exists(c.install));
+    EXPECT_FALSE(sim::Exists(c.data));
+    for (const std::string& folder : c.gone) {
+        EXPECT_FALSE(sim::Exists(folder)) << folder;
+    }
+    for (const std::string& folder : c.kept) {
+        EXPECT_TRUE(sim::IsFolder(folder)) << folder;
+    }
+    EXPECT_TRUE(BystandersIntact());
+    EXPECT_EQ(sim::OpenHandleCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BothFoldersGoWhereverTheyLieTest,
+                         ::testing::ValuesIn(kBothFoldersGoWhereverTheyLieCases),
+                         [](const ::testing::TestParamInfo<FolderLayoutCase>& info) {
+                             return CaseName(info.param.name);
+                         });
+
 // An uninstall interrupted after the first deletion still finishes after the
 // next restart only when the RunOnce value is already there.
 TEST_F(UninstallTest, TheRunOnceValueIsWrittenBeforeAnyFileOfTheProductFoldersGoes) {
