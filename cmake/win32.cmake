@@ -155,13 +155,13 @@ target_compile_definitions(wkuninstall_legacy_code_page PRIVATE WK_LEGACY_CODE_P
 
 # Never shipped: the quiet mode's wait limit lowered to 15 s, for the one
 # scenario that waits for a program that never ends; and the uninstaller
-# without the holds of the folders it empties (WKUNPIN.EXE, named so by the
+# without the holds of the folders it empties (WKUNHELD.EXE, named so by the
 # Wine scenario that runs it), only to show the race that those holds close.
 wk_add_logic_variant(wk_logic_short_wait WK_QUIET_WAIT_LIMIT_MS=15000)
 wk_add_uninstaller(wkuninstall_short_wait wk_logic_short_wait ${CMAKE_BINARY_DIR}/short-wait
     WKUNINSTALL)
-wk_add_logic_variant(wk_logic_unpinned "" folder-hold)
-wk_add_uninstaller(wkunpin wk_logic_unpinned ${CMAKE_BINARY_DIR}/tests/wine/race WKUNPIN)
+wk_add_logic_variant(wk_logic_unheld "" folder-hold)
+wk_add_uninstaller(wkunheld wk_logic_unheld ${CMAKE_BINARY_DIR}/tests/wine/race WKUNHELD)
 # Built by `make bench` alone (bench_programs): the uninstaller without the
 # log of its runs, against which the bench measures what the log costs.
 wk_add_logic_variant(wk_logic_nolog "" log)

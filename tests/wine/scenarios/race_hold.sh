@@ -9,27 +9,27 @@
 # starts as soon as S000 is gone, that is while First's listing is open.
 #
 # The cases:
-#   pinned    the real WKUNINSTALL.EXE: every folder is held open while it
+#   held      the real WKUNINSTALL.EXE: every folder is held open while it
 #             is emptied, so the racer's rename is refused or the link is
 #             seen once the folder is held; every bystander file stays
 #             byte-identical.
-#   unpinned  WKUNPIN.EXE, the same program built without the pin (never
+#   unheld    WKUNHELD.EXE, the same program built without the holds (never
 #             shipped): a folder swapped between the listing and the descent
 #             is entered through the link, and the bystander's files go.
 #             Fails when nothing is lost. Not a ctest case: whether files go
 #             depends on timing, although here 213 or 216 of the 600 went in
 #             every run. Run it by hand:
-#             bash tests/wine/scenarios/race_pin.sh unpinned
-# wk-cases: pinned
+#             bash tests/wine/scenarios/race_hold.sh unheld
+# wk-cases: held
 source "$(dirname "$0")/../lib.sh"
 
-case_name=${1:?"usage: race_pin.sh pinned|unpinned"}
+case_name=${1:?"usage: race_hold.sh held|unheld"}
 case $case_name in
-    pinned) exe=$WK_EXE ;;
-    unpinned) exe=$WK_WIN32_DIR/tests/wine/race/WKUNPIN.EXE ;;
+    held) exe=$WK_EXE ;;
+    unheld) exe=$WK_WIN32_DIR/tests/wine/race/WKUNHELD.EXE ;;
     *) echo "unknown case $case_name" >&2; exit 2 ;;
 esac
-wk_begin "race_pin_$case_name"
+wk_begin "race_hold_$case_name"
 
 WK_DRIVER=$WK_WIN32_DIR/tests/gui/driver/WKDRIVER.EXE
 WK_RACER=$WK_WIN32_DIR/tests/wine/race/wkracer.exe
@@ -110,15 +110,15 @@ wk_log "racer: $racer; links put in place: $links; bystander files lost: $lost o
 swapped=${racer#swapped=}
 swapped=${swapped%% *}
 case $case_name in
-    pinned)
+    held)
         # The race was on: folders were swapped for links during the run.
         [ "$swapped" -gt 0 ] && [ "$links" -gt 0 ] ||
             wk_fail "no folder was swapped ($racer; $links links): the race did not happen"
         diff "$WK_SNAPSHOTS/bystanders.before" "$WK_SNAPSHOTS/bystanders.after" >&2 ||
             wk_fail "bystander files changed: $lost of $total lost"
         ;;
-    unpinned)
-        echo "unpinned: $lost of $total bystander files lost ($racer; $links links)"
-        [ "$lost" -gt 0 ] || wk_fail "without the pin no bystander file was lost: the race did not show"
+    unheld)
+        echo "unheld: $lost of $total bystander files lost ($racer; $links links)"
+        [ "$lost" -gt 0 ] || wk_fail "without the holds no bystander file was lost: the race did not show"
         ;;
 esac
