@@ -62,7 +62,7 @@ static int SharesOf(const RunStep& step) {
     return step.Removal ? kRemovalShares : 1;
 }
 
-static int TotalShares() {
+int ProgressTotalShares() {
     int total = 0;
     for (int i = 0; i < kUninstallStepCount; ++i) {
         total += SharesOf(kUninstallSteps[i]);
@@ -74,7 +74,7 @@ int BarPosition(int doneShares, int shares, DWORD files) {
     // files / (files + estimate) of the step's share, never all of it.
     DWORD within = kBarFull - kEstimatedFiles * kBarFull / (files + kEstimatedFiles);
     // Each step runs once, so the shares never pass the total.
-    return static_cast<int>((doneShares * kBarFull + shares * within) / TotalShares());
+    return static_cast<int>((doneShares * kBarFull + shares * within) / ProgressTotalShares());
 }
 
 void FormatCount(DWORD count, const char* separator, char* out) {

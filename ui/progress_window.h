@@ -46,3 +46,7 @@ void FormatCount(DWORD count, const char* separator, char* out);
 // `files` files so far. Inside a step the bar grows against an estimate of
 // the files to come and never reaches the step's end before the step does.
 int BarPosition(int doneShares, int shares, DWORD files);
+
+// The shares of the whole uninstall: one for each step of its table, more for
+// a removal of many files.
+int ProgressTotalShares();

@@ -76,8 +76,8 @@ TEST(BarPositionTest, GrowsWithTheFilesButNeverReachesTheStepsEnd) {
 
 TEST(BarPositionTest, IsFullOnlyWhenEveryShareHasEnded) {
     EXPECT_EQ(BarPosition(0, 0, 0), 0);
-    EXPECT_LT(BarPosition(18, 0, 0), kBarFull);
-    EXPECT_EQ(BarPosition(19, 0, 0), kBarFull);
+    EXPECT_LT(BarPosition(ProgressTotalShares() - 1, 0, 0), kBarFull);
+    EXPECT_EQ(BarPosition(ProgressTotalShares(), 0, 0), kBarFull);
 }
 
 // ---- End to end --------------------------------------------------------------------
