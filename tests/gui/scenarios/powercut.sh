@@ -40,7 +40,6 @@
 # wk-timeout: 600
 # wk-cases: dialog ok registering sched_stopping sched_stopped data_first data_half data_gone files_gone question answered
 # wk-prefixes: win32 win64
-# wk-cases-win64: ok registering data_half question
 source "$(dirname "${BASH_SOURCE[0]}")/../gui_lib.sh"
 
 case_name=${1:?"usage: powercut.sh <moment>[_nosave]"}
