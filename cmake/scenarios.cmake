@@ -31,6 +31,8 @@ function(wk_add_scenarios prefix folder default_timeout)
     cmake_parse_arguments(PARSE_ARGV 3 WK "" "" "LABELS;ENVIRONMENT")
     file(GLOB scripts CONFIGURE_DEPENDS ${folder}/*.sh)
     foreach(script ${scripts})
+        # Its header lines make the tests: a changed header configures anew.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
         get_filename_component(name ${script} NAME_WE)
         file(STRINGS ${script} known_faults REGEX "^# wk-known-fault:")
         file(STRINGS ${script} uses_locales REGEX "^# wk-locales: yes")
