@@ -280,7 +280,9 @@ wk_kill_prefix_processes() {
     local proc
     for proc in /proc/[0-9]*; do
         case $(readlink "$proc/exe" 2>/dev/null) in
-            */wine-preloader | */wine | */wineserver) ;;
+            # The 32-bit and the 64-bit loader (a 64-bit prefix runs its
+            # services and its desktop through wine64) and either server.
+            */wine | */wine64 | */wine-preloader | */wine64-preloader | */wineserver*) ;;
             *) continue ;;
         esac
         if tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WK_PREFIX"; then
