@@ -81,8 +81,8 @@ int LastSeparator(const char* text);
 // The length of `head` when `text` begins with it, compared as lstrcmpiA
 // compares (case-insensitively), else 0. An empty head, or one of MAX_PATH
 // characters or more, is never found, and neither is a head that would end
-// inside a double-byte character or a UTF-8 sequence of `text`. Whether the match ends at a
-// boundary (a blank, a separator) is the caller's question.
+// inside a double-byte character or a UTF-8 sequence of `text`. Whether the
+// match ends at a boundary (a blank, a separator) is the caller's question.
 int MatchedHead(const char* text, const char* head);
 
 // TRUE when `path` is absolute: "X:\..." with a drive letter, or a UNC path
